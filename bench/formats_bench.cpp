@@ -3,12 +3,12 @@
 // 20-byte titles).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
-#include "guide_pair.hpp"
-#include "modes.hpp"
-#include "text_listing.hpp"
+#include "convert/core.hpp"
+#include "formats/guide_pair.hpp"
+#include "formats/memory_listing.hpp"
+#include "formats/text_listing.hpp"
 
 namespace {
 
@@ -26,24 +26,11 @@ std::string make_listing() {
     return listing;
 }
 
-struct Memory {
-    const std::string* bytes;
-    std::size_t position;
-};
-
-std::int64_t read_memory(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto& memory = *static_cast<Memory*>(context);
-    const std::size_t n = std::min(capacity, memory.bytes->size() - memory.position);
-    std::memcpy(buffer, memory.bytes->data() + memory.position, n);
-    memory.position += n;
-    return static_cast<std::int64_t>(n);
-}
-
 GeneratedRecords make_records() {
     const std::string listing = make_listing();
-    Memory memory{&listing, 0};
+    MemoryListing memory{listing};
     ListingReader reader;
-    start_listing(reader, read_memory, &memory);
+    start_memory_listing(reader, memory);
     GeneratedRecords records;
     generate_records(reader, records);
     return records;
@@ -54,8 +41,8 @@ void listing_reader(benchmark::State& state) {
     ListingReader reader;
     ListingEntry entry;
     for (auto _ : state) {
-        Memory memory{&listing, 0};
-        start_listing(reader, read_memory, &memory);
+        MemoryListing memory{listing};
+        start_memory_listing(reader, memory);
         int entries = 0;
         while (read_entry(reader, entry) == ListingRead::entry) ++entries;
         benchmark::DoNotOptimize(entries);
@@ -138,8 +125,8 @@ void generate_in_memory(benchmark::State& state) {
     const std::string listing = make_listing();
     ListingReader reader;
     for (auto _ : state) {
-        Memory memory{&listing, 0};
-        start_listing(reader, read_memory, &memory);
+        MemoryListing memory{listing};
+        start_memory_listing(reader, memory);
         GeneratedRecords records;
         benchmark::DoNotOptimize(generate_records(reader, records));
     }

@@ -3,15 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_check.hpp"
-#include "memory_listing.hpp"
-#include "text_listing.hpp"
+#include "formats/memory_listing.hpp"
+#include "formats/text_listing.hpp"
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace skedmill;
-    fuzz::MemoryListing listing{data, size, 0};
+    MemoryListing listing{{reinterpret_cast<const char*>(data), size}};
     ListingReader reader;
-    fuzz::start_memory_listing(reader, listing);
+    start_memory_listing(reader, listing, fuzz::kReaderBuffer);
     ListingEntry entry;
     std::size_t entries = 0;
     ListingRead read;

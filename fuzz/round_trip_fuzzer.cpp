@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.hpp"
-#include "guide_pair.hpp"
-#include "memory_listing.hpp"
-#include "modes.hpp"
-#include "text_listing.hpp"
+#include "convert/core.hpp"
+#include "formats/guide_pair.hpp"
+#include "formats/memory_listing.hpp"
+#include "formats/text_listing.hpp"
+#include "fuzz_support.hpp"
 
 namespace {
 
@@ -23,14 +23,14 @@ bool collect(void* context, const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace skedmill;
-    fuzz::MemoryListing memory{data, size, 0};
+    MemoryListing memory{{reinterpret_cast<const char*>(data), size}};
     ListingReader reader;
-    fuzz::start_memory_listing(reader, memory);
+    start_memory_listing(reader, memory, fuzz::kReaderBuffer);
     GeneratedRecords records;
     generate_records(reader, records);
 
     // The accepted entries, read again.
-    fuzz::start_memory_listing(reader, memory);
+    start_memory_listing(reader, memory, fuzz::kReaderBuffer);
     std::vector<ListingEntry> entries(records.record_count);
     for (ListingEntry& entry : entries) FUZZ_CHECK(read_entry(reader, entry) == ListingRead::entry);
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pair.program_data_size = program_data.size();
     std::string listing;
     const ModeOutcome extracted = extract_records(pair, collect, &listing);
-    FUZZ_CHECK(extracted.success);
+    FUZZ_CHECK(extracted.succeeded());
 
     std::size_t position = 0;
     auto next_line = [&] {

@@ -13,14 +13,15 @@ cmake --build --preset fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status=0
-for target in listing_reader extract round_trip; do
+# The targets and their dictionaries, as fuzz/CMakeLists.txt lists them.
+while read -r target dictionary_file; do
   mkdir -p "$scratch/$target" "$scratch/artifacts"
   cp fuzz/corpus/$target/* "$scratch/$target/"
   dictionary=()
-  [[ $target != extract ]] && dictionary=(-dict=fuzz/listing.dict)
+  [[ $dictionary_file != - ]] && dictionary=(-dict=fuzz/$dictionary_file)
   echo "fuzzing $target for ${seconds} s"
   if ! build-fuzz/fuzz/skedmill_fuzz_$target "${dictionary[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-       -artifact_prefix="$scratch/artifacts/$target-" "$scratch/$target" > "$scratch/$target.log" 2>&1; then
+       -artifact_prefix="$scratch/artifacts/$target-" "$scratch/$target" < /dev/null > "$scratch/$target.log" 2>&1; then
     status=1
     tail -n 60 "$scratch/$target.log"
     for reproducer in "$scratch/artifacts/$target-"*; do
@@ -30,5 +31,5 @@ for target in listing_reader extract round_trip; do
   else
     grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$scratch/$target.log" || true
   fi
-done
+done < build-fuzz/fuzz/fuzz_targets.txt
 exit $status

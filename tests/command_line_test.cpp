@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.hpp"
+#include "platform/command_line.hpp"
 
-namespace skedmill {
+namespace skedmill::platform {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -114,4 +114,4 @@ TEST(CommandLine, Expansion) {
 }
 
 }  // namespace
-}  // namespace skedmill
+}  // namespace skedmill::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "guide_pair.hpp"
+#include "formats/guide_pair.hpp"
 #include "test_vectors.hpp"
 
 namespace skedmill {

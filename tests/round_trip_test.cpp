@@ -1,16 +1,14 @@
-// Round trips through both modes, in process, over random guides made with
-// fixed seeds so that a failure reproduces: canonical listings survive
+// Round trips through both conversions, in memory, over random guides made
+// with fixed seeds so that a failure reproduces: canonical listings survive
 // listing -> pair -> listing, and well-formed pairs survive pair -> listing -> pair.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
-#include "modes.hpp"
+#include "convert/core.hpp"
+#include "formats/memory_listing.hpp"
 
 namespace skedmill {
 namespace {
@@ -62,31 +60,57 @@ std::string random_title(Random& random) {
     return title;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+void put(std::string& out, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+const std::string kHeader("JTV 3.x TV Program Data\n\n\n");
 
-class RoundTrip : public testing::Test {
-protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("skedmill-round-trip-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(directory_);
-        names_ = file_names_for((directory_ / "guide").string());
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
-    std::filesystem::path directory_;
-    FileNameSet names_;
+// The pair's two files as generate mode lays them out: the record count,
+// then the index records; the header, then the title records.
+struct Pair {
+    std::string index;
+    std::string program_data;
 };
 
-TEST_F(RoundTrip, CanonicalListingsSurviveGenerateAndExtract) {
+bool append_records(void* context, const GeneratedRecords& records) {
+    auto& pair = *static_cast<Pair*>(context);
+    pair.index += records.index_records;
+    pair.program_data += records.title_records;
+    return true;
+}
+
+// Generates through a sink, in blocks, as the file mode does.
+Pair generate(const std::string& listing, ModeOutcome& outcome) {
+    MemoryListing memory{listing};
+    ListingReader reader;
+    start_memory_listing(reader, memory);
+    Pair gathered;
+    GeneratedRecords pending;
+    outcome = generate_records(reader, pending, append_records, &gathered);
+    append_records(&gathered, pending);
+    Pair pair;
+    put(pair.index, pending.record_count, 2);
+    pair.index += gathered.index;
+    pair.program_data = kHeader + gathered.program_data;
+    return pair;
+}
+
+bool append_listing(void* context, const std::string& bytes) {
+    *static_cast<std::string*>(context) += bytes;
+    return true;
+}
+
+std::string extract(const Pair& pair, ModeOutcome& outcome) {
+    const PairBytes bytes =
+        view_pair(reinterpret_cast<const std::uint8_t*>(pair.index.data()), pair.index.size(),
+                  reinterpret_cast<const std::uint8_t*>(pair.program_data.data()), pair.program_data.size());
+    std::string listing;
+    outcome = extract_records(bytes, append_listing, &listing);
+    return listing;
+}
+
+TEST(RoundTrip, CanonicalListingsSurviveGenerateAndExtract) {
     for (std::uint64_t seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         Random random(seed);
@@ -102,16 +126,15 @@ TEST_F(RoundTrip, CanonicalListingsSurviveGenerateAndExtract) {
                        std::to_string(random.below(24)) + " " + std::to_string(random.below(60)) + " " +
                        std::to_string(weekday == 0 ? 7 : weekday) + "\r\n" + random_title(random) + "\r\n";
         }
-        write_file(names_.listing, listing);
-        ASSERT_TRUE(generate_guide(names_).success);
-        std::filesystem::remove(names_.listing);
-        const ModeOutcome extracted = extract_guide(names_);
-        ASSERT_TRUE(extracted.success) << extracted.message;
-        ASSERT_EQ(listing, read_file(names_.listing));
+        ModeOutcome generated, extracted;
+        const Pair pair = generate(listing, generated);
+        ASSERT_TRUE(generated.succeeded());
+        ASSERT_EQ(listing, extract(pair, extracted));
+        ASSERT_TRUE(extracted.succeeded());
     }
 }
 
-TEST_F(RoundTrip, WellFormedPairsSurviveExtractAndGenerate) {
+TEST(RoundTrip, WellFormedPairsSurviveExtractAndGenerate) {
     // Whole minutes up to 30827-12-31 23:59, the last one a listing can name.
     const std::uint64_t kTicksPerMinute = 600'000'000;
     const std::uint64_t last_minute = 0x7FFF35F4CCA93A00ull / kTicksPerMinute;
@@ -120,10 +143,7 @@ TEST_F(RoundTrip, WellFormedPairsSurviveExtractAndGenerate) {
         Random random(seed * 7919);
         const std::size_t records = random.below(60);
         std::string index;
-        std::string program_data("JTV 3.x TV Program Data\n\n\n");
-        auto put = [](std::string& out, std::uint64_t value, int size) {
-            for (int i = 0; i < size; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-        };
+        std::string program_data(kHeader);
         put(index, records, 2);
         for (std::size_t i = 0; i < records; ++i) {
             const std::uint64_t minute = random.below(8) == 0 ? last_minute * random.below(2) : random.below(last_minute + 1);
@@ -134,15 +154,13 @@ TEST_F(RoundTrip, WellFormedPairsSurviveExtractAndGenerate) {
             put(program_data, title.size(), 2);
             program_data += title;
         }
-        write_file(names_.index, index);
-        write_file(names_.program_data, program_data);
-        const ModeOutcome extracted = extract_guide(names_);
-        ASSERT_TRUE(extracted.success) << extracted.message;
-        std::filesystem::remove(names_.index);
-        std::filesystem::remove(names_.program_data);
-        ASSERT_TRUE(generate_guide(names_).success);
-        ASSERT_EQ(index, read_file(names_.index));
-        ASSERT_EQ(program_data, read_file(names_.program_data));
+        ModeOutcome extracted, generated;
+        const std::string listing = extract({index, program_data}, extracted);
+        ASSERT_TRUE(extracted.succeeded());
+        const Pair pair = generate(listing, generated);
+        ASSERT_TRUE(generated.succeeded());
+        ASSERT_EQ(index, pair.index);
+        ASSERT_EQ(program_data, pair.program_data);
     }
 }
 

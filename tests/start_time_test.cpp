@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "start_time.hpp"
+#include "formats/start_time.hpp"
 #include "test_vectors.hpp"
 
 namespace skedmill {

@@ -1,41 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "text_listing.hpp"
+#include "formats/memory_listing.hpp"
+#include "formats/text_listing.hpp"
 
 namespace skedmill {
 namespace {
 
 using namespace std::string_literals;
 
-// An in-memory listing handed out in chunks of a set size, failing once
-// `fail_after` bytes have gone out (when set).
-struct MemorySource {
-    std::string bytes;
-    std::size_t chunk;
-    std::size_t position = 0;
-    std::size_t fail_after = std::string::npos;
-};
-
-std::int64_t read_memory(void* context, std::uint8_t* buffer, std::size_t capacity) {
-    auto& source = *static_cast<MemorySource*>(context);
-    if (source.position >= source.fail_after) return -1;
-    std::size_t n = std::min({capacity, source.chunk, source.bytes.size() - source.position});
-    n = std::min(n, source.fail_after - source.position);
-    std::memcpy(buffer, source.bytes.data() + source.position, n);
-    source.position += n;
-    return static_cast<std::int64_t>(n);
-}
-
 // Reads everything and describes it: one "d m y h mi wd [title]" line per
 // entry, then how the listing ended.
-std::string read_all(MemorySource source, std::size_t buffer_size = kListingBufferSize) {
+// `source` hands out its bytes in chunks of a set size, failing once
+// `fail_after` bytes have gone out (when set).
+std::string read_all(MemoryListing source, std::size_t buffer_size = kListingBufferSize) {
     ListingReader reader;
-    start_listing(reader, read_memory, &source, buffer_size);
+    start_memory_listing(reader, source, buffer_size);
     ListingEntry entry;
     std::string result;
     for (;;) {
@@ -105,7 +87,7 @@ TEST(TextListing, ReadingRulesAtEveryChunkAndBufferSize) {
         for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
             for (std::size_t buffer : {std::size_t{2}, std::size_t{5}, kListingBufferSize}) {
                 SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk << ", buffer of " << buffer);
-                EXPECT_EQ(c.expected, read_all(MemorySource{c.input, chunk}, buffer));
+                EXPECT_EQ(c.expected, read_all(MemoryListing{c.input, chunk}, buffer));
             }
         }
     }
@@ -133,7 +115,7 @@ TEST(TextListing, CrLfSplitAcrossBufferRefills) {
 
 TEST(TextListing, ReadErrorsAreReportedNotTakenAsTheEnd) {
     const std::string listing = "1 1 2000 0 0 1\nA\n2 1 2000 0 0 1\nBBBB\n";
-    MemorySource failing{listing, 7, 0, 20};
+    MemoryListing failing{listing, 7, 20};
     EXPECT_EQ("1 1 2000 0 0 1 [A]\nread error", read_all(failing));
     failing.fail_after = listing.size() - 2;  // inside the last title
     EXPECT_EQ("1 1 2000 0 0 1 [A]\nread error", read_all(failing));

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "start_time.hpp"
+#include "formats/start_time.hpp"
 #include "test_vectors.hpp"
 
 namespace {

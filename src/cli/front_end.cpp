@@ -1,41 +1,40 @@
-#include "front_end.hpp"
+#include "cli/front_end.hpp"
 
-#include "modes.hpp"
-#include "platform.hpp"
+#include "cli/messages.hpp"
+#include "convert/modes.hpp"
+#include "platform/ascii.hpp"
+#include "platform/files.hpp"
 
 namespace skedmill {
 namespace {
 
-void print_line(const std::string& text) { write_standard_output(text + "\r\n"); }
-
-bool equals_ignoring_ascii_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+void print_line(Message message, std::uint32_t number = 0) {
+    platform::write_standard_output(message_text(message, number) + "\r\n");
 }
 
 }  // namespace
 
 int run_front_end(const std::vector<std::string>& arguments) {
-    print_line(kBanner);
+    print_line(Message::banner);
     if (arguments.size() < 2) {
-        print_line("Usage: skedmill.exe filename_without_extension [/extract]");
+        print_line(Message::usage);
         return 1;
     }
     const FileNameSet names = file_names_for(arguments[1]);
     ModeOutcome outcome;
+    Message success;
     if (arguments.size() == 2) {
         outcome = generate_guide(names);
-    } else if (equals_ignoring_ascii_case(arguments[2], "/extract")) {
+        success = Message::generated;
+    } else if (platform::equals_ignoring_ascii_case(arguments[2], "/extract")) {
         outcome = extract_guide(names);
+        success = Message::extracted;
     } else {
-        outcome = ModeOutcome{false, "Incorrect option!"};
+        print_line(Message::incorrect_option);
+        return 1;
     }
-    print_line(outcome.message);
-    return outcome.success ? 0 : 1;
+    print_line(message_for(outcome, success), outcome.number);
+    return outcome.succeeded() ? 0 : 1;
 }
 
 }  // namespace skedmill

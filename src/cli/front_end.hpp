@@ -7,8 +7,6 @@
 
 namespace skedmill {
 
-inline constexpr const char* kBanner = "JTV 3.0 Quenmark generator v3 by Skedmill contributors <skedmill@example.org>";
-
 // Runs the program over `arguments` (the program name first, as in argv) and
 // returns the exit status: 0 after a completed conversion, 1 otherwise. Every
 // line goes to standard output ending in CR LF; the banner comes first, on

@@ -1,4 +1,4 @@
-#include "guide_pair.hpp"
+#include "formats/guide_pair.hpp"
 
 #include <cstring>
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "start_time.hpp"
+#include "formats/start_time.hpp"
 
 namespace skedmill {
 

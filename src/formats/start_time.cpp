@@ -1,4 +1,4 @@
-#include "start_time.hpp"
+#include "formats/start_time.hpp"
 
 namespace skedmill {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_listing.hpp"
+#include "formats/text_listing.hpp"
 
 #include <charconv>
 #include <cstring>

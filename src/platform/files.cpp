@@ -1,4 +1,4 @@
-#include "platform.hpp"
+#include "platform/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,18 +10,18 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
-namespace skedmill {
+namespace skedmill::platform {
+namespace {
 
 #ifdef _WIN32
-namespace {
 constexpr int kBinary = _O_BINARY;
 // The C runtime counts bytes in an unsigned int and a signed return value.
 constexpr std::size_t kLargestTransfer = INT_MAX;
+constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
 int sys_open(const char* path, int flags, int mode) { return _open(path, flags, mode); }
 int sys_read(int file, void* buffer, std::size_t size) { return _read(file, buffer, static_cast<unsigned>(size)); }
 int sys_write(int file, const void* bytes, std::size_t size) {
@@ -33,12 +33,10 @@ bool is_directory(int file) {
     struct _stat64 status;
     return _fstat64(file, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR;
 }
-constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
-}  // namespace
 #else
-namespace {
 constexpr int kBinary = 0;
 constexpr std::size_t kLargestTransfer = SSIZE_MAX;
+constexpr int kNewFileMode = 0666;  // less the umask, as for any new file
 int sys_open(const char* path, int flags, int mode) {
     int file;
     do file = ::open(path, flags | O_CLOEXEC, mode);
@@ -63,31 +61,47 @@ bool is_directory(int file) {
     struct stat status;
     return ::fstat(file, &status) != 0 || S_ISDIR(status.st_mode);
 }
-constexpr int kNewFileMode = 0666;  // less the umask, as for any new file
-}  // namespace
 #endif
 
-int open_existing_for_reading(const std::string& path) {
-    const int file = sys_open(path.c_str(), O_RDONLY | kBinary, 0);
-    if (file < 0) return -1;
-    if (is_directory(file)) {
-        sys_close(file);
-        return -1;
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : descriptor_(other.descriptor_) { other.descriptor_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        descriptor_ = other.descriptor_;
+        other.descriptor_ = -1;
     }
+    return *this;
+}
+
+bool File::close() {
+    if (descriptor_ < 0) return true;
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return sys_close(descriptor) == 0;
+}
+
+File open_for_reading(const std::string& path) {
+    File file(sys_open(path.c_str(), O_RDONLY | kBinary, 0));
+    if (file.is_open() && is_directory(file.descriptor_)) file.close();
     return file;
 }
 
-int create_or_truncate(const std::string& path, bool also_read) {
+File create_or_truncate(const std::string& path, bool also_read) {
     const int access = also_read ? O_RDWR : O_WRONLY;
-    return sys_open(path.c_str(), access | O_CREAT | O_TRUNC | kBinary, kNewFileMode);
+    return File(sys_open(path.c_str(), access | O_CREAT | O_TRUNC | kBinary, kNewFileMode));
 }
 
-std::int64_t read_some(int file, std::uint8_t* buffer, std::size_t capacity) {
-    const auto got = sys_read(file, buffer, capacity < kLargestTransfer ? capacity : kLargestTransfer);
+std::int64_t read_some(File& file, std::uint8_t* buffer, std::size_t capacity) {
+    const auto got = sys_read(file.descriptor_, buffer, capacity < kLargestTransfer ? capacity : kLargestTransfer);
     return got < 0 ? -1 : static_cast<std::int64_t>(got);
 }
 
-std::size_t read_up_to(int file, std::uint8_t* buffer, std::size_t capacity, bool& failed) {
+std::size_t read_up_to(File& file, std::uint8_t* buffer, std::size_t capacity, bool& failed) {
     failed = false;
     std::size_t total = 0;
     while (total < capacity) {
@@ -99,10 +113,10 @@ std::size_t read_up_to(int file, std::uint8_t* buffer, std::size_t capacity, boo
     return total;
 }
 
-bool write_all(int file, const void* bytes, std::size_t size) {
+bool write_all(File& file, const void* bytes, std::size_t size) {
     const auto* next = static_cast<const std::uint8_t*>(bytes);
     while (size > 0) {
-        const auto put = sys_write(file, next, size < kLargestTransfer ? size : kLargestTransfer);
+        const auto put = sys_write(file.descriptor_, next, size < kLargestTransfer ? size : kLargestTransfer);
         if (put <= 0) return false;
         next += put;
         size -= static_cast<std::size_t>(put);
@@ -110,13 +124,9 @@ bool write_all(int file, const void* bytes, std::size_t size) {
     return true;
 }
 
-bool seek_to_start(int file) { return sys_seek_to_start(file); }
-
-bool close_file(int file) { return sys_close(file) == 0; }
+bool seek_to_start(File& file) { return sys_seek_to_start(file.descriptor_); }
 
 void write_standard_output(std::string_view text) {
-    // Output that cannot be printed has nowhere else to go: nothing is ever
-    // written to standard error, and the exit status still tells the outcome.
 #ifdef _WIN32
     static const bool binary = (_setmode(_fileno(stdout), _O_BINARY), true);
     (void)binary;
@@ -125,19 +135,4 @@ void write_standard_output(std::string_view text) {
     std::fflush(stdout);
 }
 
-#ifdef _WIN32
-std::string raw_command_line() { return GetCommandLineA(); }
-
-std::vector<std::string> list_directory(const std::string& directory) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do names.emplace_back(found.cFileName);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-#endif
-
-}  // namespace skedmill
+}  // namespace skedmill::platform

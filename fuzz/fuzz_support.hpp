@@ -1,6 +1,8 @@
-// A check that stays on in every build of the fuzz targets, release included.
+// What the fuzz targets share: a check that stays on in every build, release
+// included, and the listing reader's buffer size.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,3 +13,11 @@
             std::abort();                                                                        \
         }                                                                                        \
     } while (0)
+
+namespace skedmill::fuzz {
+
+// A small reader buffer: cheap to set up for every input, and it puts
+// refills (and CR LF pairs split across them) everywhere.
+inline constexpr std::size_t kReaderBuffer = 1024;
+
+}  // namespace skedmill::fuzz

@@ -1,21 +1,18 @@
-#include "command_line.hpp"
+#include "platform/command_line.hpp"
 
 #include <algorithm>
 
-namespace skedmill {
+#include "platform/ascii.hpp"
+
+namespace skedmill::platform {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-unsigned char fold(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
-
 // Byte order with A..Z folded to lower case; names equal under folding keep
 // plain byte order, so the result never depends on the listing's order.
 bool sorts_before(const std::string& a, const std::string& b) {
-    const auto folded_less = [](char x, char y) { return fold(x) < fold(y); };
+    const auto folded_less = [](char x, char y) { return fold_ascii_case(x) < fold_ascii_case(y); };
     if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded_less)) return true;
     if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded_less)) return false;
     return a < b;
@@ -91,7 +88,7 @@ bool matches_wildcard(std::string_view pattern, std::string_view name) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || fold_ascii_case(pattern[p]) == fold_ascii_case(name[n]))) {
             ++p;
             ++n;
         } else if (star != std::string_view::npos) {
@@ -138,4 +135,4 @@ std::vector<std::string> expand_arguments(const std::vector<CommandLineArgument>
     return expanded;
 }
 
-}  // namespace skedmill
+}  // namespace skedmill::platform

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace skedmill {
+namespace skedmill::platform {
 
 struct CommandLineArgument {
     std::string text;
@@ -41,4 +41,4 @@ bool matches_wildcard(std::string_view pattern, std::string_view name);
 std::vector<std::string> expand_arguments(const std::vector<CommandLineArgument>& arguments,
                                           DirectoryLister list_directory);
 
-}  // namespace skedmill
+}  // namespace skedmill::platform

@@ -1,0 +1,88 @@
+// Extract in memory: a guide pair's bytes -> listing lines.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/core.hpp"
+#include "formats/guide_pair.hpp"
+#include "formats/start_time.hpp"
+#include "formats/text_listing.hpp"
+
+namespace skedmill {
+namespace {
+
+struct PendingListing {
+    ListingSink sink;
+    void* context;
+    std::string bytes;
+};
+
+bool hand_over(PendingListing& listing) {
+    const bool written = listing.bytes.empty() || listing.sink(listing.context, listing.bytes);
+    listing.bytes.clear();
+    return written;
+}
+
+// Stops the run at a faulty record: the complete records before it are handed over.
+ModeOutcome stop_at(PendingListing& listing, ModeOutcome outcome) {
+    hand_over(listing);
+    return outcome;
+}
+
+}  // namespace
+
+PairBytes view_pair(const std::uint8_t* index_file, std::size_t index_size, const std::uint8_t* program_data_file,
+                    std::size_t program_data_size) {
+    const std::size_t count_bytes = index_size < kRecordCountSize ? index_size : kRecordCountSize;
+    return PairBytes{load_le16_at_end(index_file, index_size),
+                     index_file + count_bytes,
+                     index_size - count_bytes,
+                     false,
+                     program_data_file,
+                     program_data_size,
+                     false};
+}
+
+ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* context) {
+    PendingListing listing{sink, context, {}};
+    // Room for a block and one more record of an ordinary title, so the
+    // buffer does not grow by copies (only a longer title makes it grow).
+    listing.bytes.reserve(kListingBlockSize + 2 * (kMaxTitleLength + 64));
+    ListingEntry entry;
+    for (std::uint32_t number = 1; number <= pair.record_count; ++number) {
+        const std::size_t record_start = kIndexRecordSize * (number - 1);
+        if (pair.index_records_size < record_start + kIndexRecordSize) {
+            if (pair.index_failed) return stop_at(listing, {Failure::read_error});
+            return stop_at(listing, {Failure::index_cut_short, number});
+        }
+        const IndexRecord record = decode_index_record(pair.index_records + record_start);
+
+        SYSTEMTIME calendar_time;
+        if (!file_time_to_system_time(record.start_time, calendar_time)) {
+            return stop_at(listing, {Failure::invalid_start_time, number});
+        }
+
+        std::string_view title;
+        const TitleRecordStatus status =
+            read_title_record(pair.program_data, pair.program_data_size, record.title_offset, title);
+        // Past the bytes that a failed read delivered, the record is unknown, not missing.
+        const bool beyond_read_error = pair.program_data_failed && (status == TitleRecordStatus::cut_short ||
+                                                                    record.title_offset >= pair.program_data_size);
+        if (beyond_read_error) return stop_at(listing, {Failure::read_error});
+        if (status == TitleRecordStatus::cut_short) return stop_at(listing, {Failure::program_data_cut_short, number});
+
+        entry.day = calendar_time.day;
+        entry.month = calendar_time.month;
+        entry.year = calendar_time.year;
+        entry.hour = calendar_time.hour;
+        entry.minute = calendar_time.minute;
+        entry.weekday = calendar_time.day_of_week == 0 ? 7 : calendar_time.day_of_week;  // Sunday is 7
+        entry.title.assign(title);
+        append_listing_entry(listing.bytes, entry);
+        if (listing.bytes.size() >= kListingBlockSize && !hand_over(listing)) return {Failure::write_error};
+    }
+    if (!hand_over(listing)) return {Failure::write_error};
+    return {};
+}
+
+}  // namespace skedmill

@@ -1,0 +1,15 @@
+// The program's arguments, as `main` hands them on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace skedmill::platform {
+
+// The arguments of this run, the program name first. On POSIX they are argv,
+// already split and expanded by the shell. On Windows `argc` and `argv` are
+// not used: the raw command line is split and its wildcards expanded here,
+// as the classic console runtime does, so every Windows build behaves alike.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+}  // namespace skedmill::platform
