@@ -120,6 +120,13 @@ std::string le64(std::uint64_t value) {
     return out;
 }
 
+std::string numbers_line(const vectors::KnownStartTime& known) {
+    const auto& f = known.fields;  // year, month, day of week (0 = Sunday), day, hour, minute, ...
+    const unsigned weekday = f[2] == 0 ? 7 : f[2];
+    return std::to_string(f[3]) + " " + std::to_string(f[1]) + " " + std::to_string(f[0]) + " " +
+           std::to_string(f[4]) + " " + std::to_string(f[5]) + " " + std::to_string(weekday);
+}
+
 const std::string& one_entry_listing() {
     static const std::string listing{vectors::kOneEntryListing};
     return listing;

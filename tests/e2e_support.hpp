@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_vectors.hpp"
+
 namespace skedmill::e2e {
 
 struct ProgramUnderTest {
@@ -63,6 +65,10 @@ std::string bytes(std::initializer_list<unsigned> values);
 // Little-endian fields, composed by the tests themselves.
 std::string le16(unsigned value);
 std::string le64(std::uint64_t value);
+
+// The numbers line of a known start time as the listing writes it (to the
+// minute, weekday 1 = Monday .. 7 = Sunday), without its line break.
+std::string numbers_line(const vectors::KnownStartTime& known);
 
 // The one-entry guide (24 April 2000 18:30, "News") as its three files hold it.
 const std::string& one_entry_listing();

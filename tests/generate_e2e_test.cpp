@@ -135,6 +135,52 @@ TEST(Generate, InvalidDateOrTimeStopsTheRun) {
     }
 }
 
+// Every known start time given to the minute, in one listing.
+TEST(Generate, KnownStartTimes) {
+    std::string listing;
+    std::vector<std::pair<std::uint64_t, std::string>> records;
+    for (const auto& known : vectors::kKnownStartTimes) {
+        if (known.fields[6] != 0 || known.fields[7] != 0) continue;  // a listing has no seconds
+        listing += numbers_line(known) + "\r\nT\r\n";
+        records.push_back({known.ticks, "T"});
+    }
+    ASSERT_GE(records.size(), 20u);
+    ScratchDirectory dir;
+    const RunResult result = generate(dir, listing);
+    EXPECT_EQ(kSuccess, result.output);
+    EXPECT_EQ(0, result.exit_status);
+    expect_pair(dir, expected_pair(records, static_cast<unsigned>(records.size())));
+}
+
+// 23:59 on every month's last day converts; the day after it is refused with
+// the entry's number, in a century year that is no leap year, one that is, a
+// common and a leap year.
+TEST(Generate, LastDayOfEveryMonthAndTheDayAfter) {
+    std::string listing;
+    std::vector<std::pair<std::uint64_t, std::string>> records;
+    for (const auto& known : vectors::kLastDaysOfMonths) {
+        listing += numbers_line(known) + "\r\nT\r\n";
+        records.push_back({known.ticks, "T"});
+    }
+    {
+        ScratchDirectory dir;
+        const RunResult result = generate(dir, listing);
+        EXPECT_EQ(kSuccess, result.output);
+        expect_pair(dir, expected_pair(records, static_cast<unsigned>(records.size())));
+    }
+    for (const auto& known : vectors::kLastDaysOfMonths) {
+        const auto& f = known.fields;
+        const std::string day_after =
+            std::to_string(f[3] + 1) + " " + std::to_string(f[1]) + " " + std::to_string(f[0]) + " 0 0 1";
+        SCOPED_TRACE(day_after);
+        ScratchDirectory dir;
+        const RunResult result = generate(dir, "24 4 2000 18 30 1\r\nNews\r\n" + day_after + "\r\nBad\r\n");
+        EXPECT_EQ(output_with("Invalid date or time in entry 2!"), result.output);
+        EXPECT_EQ(1, result.exit_status);
+        expect_pair(dir, expected_pair({{kNewsTime, "News"}}, 0));
+    }
+}
+
 TEST(Generate, ExtremeValidDates) {
     struct Case {
         const char* numbers;
