@@ -296,14 +296,19 @@ TEST(Generate, MostEntriesTheOffsetsAllow) {
 }
 
 TEST(Generate, OutputThatCannotBeOpened) {
-    ScratchDirectory dir;
-    dir.write("tv.txt", one_entry_listing());
-    dir.write("tv.ndx", "old");
-    std::filesystem::create_directory(dir.file("tv.pdt"));
-    const RunResult result = dir.run({"tv"});
-    EXPECT_EQ(output_with("Can't open file .ndx or .pdt!"), result.output);
-    EXPECT_EQ(1, result.exit_status);
-    EXPECT_EQ("", dir.read("tv.ndx")) << "the output that did open is created or truncated and left empty";
+    // Each output in turn is a directory; the other one is an old file.
+    const std::pair<const char*, const char*> cases[] = {{"tv.pdt", "tv.ndx"}, {"tv.ndx", "tv.pdt"}};
+    for (const auto& [unopenable, other] : cases) {
+        SCOPED_TRACE(unopenable);
+        ScratchDirectory dir;
+        dir.write("tv.txt", one_entry_listing());
+        dir.write(other, "old");
+        std::filesystem::create_directory(dir.file(unopenable));
+        const RunResult result = dir.run({"tv"});
+        EXPECT_EQ(output_with("Can't open file .ndx or .pdt!"), result.output);
+        EXPECT_EQ(1, result.exit_status);
+        EXPECT_EQ("", dir.read(other)) << "the output that did open is created or truncated and left empty";
+    }
 }
 
 // Faults that only a POSIX host can stage: /dev/full and /proc.
