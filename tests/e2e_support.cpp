@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,20 @@ RunResult ScratchDirectory::run(const std::vector<std::string>& arguments, std::
     waitpid(child, &status, 0);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+RunResult run_with_umask(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                         unsigned umask_bits) {
+    const mode_t previous = umask(static_cast<mode_t>(umask_bits));  // inherited by the program
+    RunResult result = dir.run(arguments);
+    umask(previous);
+    return result;
+}
+
+std::pair<bool, unsigned> regular_file_mode(const ScratchDirectory& dir, const std::string& name) {
+    struct stat status;
+    if (lstat(dir.file(name).c_str(), &status) != 0) return {false, 0};
+    return {S_ISREG(status.st_mode), static_cast<unsigned>(status.st_mode & 07777)};
 }
 
 void ScratchDirectory::write(const std::string& name, const std::string& contents) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_vectors.hpp"
@@ -52,6 +53,15 @@ public:
 private:
     std::string path_;
 };
+
+// Runs the program as `dir.run` does, with the file mode creation mask set
+// to `umask_bits` (POSIX only; the test's own mask comes back afterwards).
+RunResult run_with_umask(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                         unsigned umask_bits);
+
+// Whether the file is a regular one (not followed if a symbolic link), and
+// its permission bits (07777).
+std::pair<bool, unsigned> regular_file_mode(const ScratchDirectory& dir, const std::string& name);
 
 // The banner line, as every run prints it first.
 inline const std::string kBannerLine =

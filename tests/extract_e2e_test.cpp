@@ -233,6 +233,19 @@ TEST_F(ExtractOnPosix, WriteErrorPartWayThroughTheListing) {
     EXPECT_EQ(1, result.exit_status);
 }
 
+// A new listing is an ordinary file: 0666 less the umask, executable by no one.
+TEST_F(ExtractOnPosix, ModeOfTheNewListing) {
+    for (const unsigned mask : {0u, 027u}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        ScratchDirectory dir;
+        dir.write("tv.ndx", one_entry_index());
+        dir.write("tv.pdt", one_entry_program_data());
+        const RunResult result = run_with_umask(dir, {"tv", "/extract"}, mask);
+        EXPECT_EQ(kSuccess, result.output);
+        EXPECT_EQ(std::make_pair(true, 0666u & ~mask), regular_file_mode(dir, "tv.txt"));
+    }
+}
+
 TEST_F(ExtractOnPosix, ReadErrors) {
     // Reading a process's memory at offset 0 fails with an I/O error.
     for (const char* failing : {"tv.ndx", "tv.pdt"}) {

@@ -342,6 +342,21 @@ TEST_F(GenerateOnPosix, WriteErrorAfterTheHeader) {
     EXPECT_EQ(le16(0), dir.read("tv.ndx").substr(0, 2)) << "the pair still reads as an empty guide";
 }
 
+// A new output is an ordinary file, readable and writable by everyone the
+// umask lets through, executable by no one: 0666 less the umask.
+TEST_F(GenerateOnPosix, ModeOfNewFiles) {
+    for (const unsigned mask : {0u, 027u}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        ScratchDirectory dir;
+        dir.write("tv.txt", one_entry_listing());
+        const RunResult result = run_with_umask(dir, {"tv"}, mask);
+        EXPECT_EQ(kSuccess, result.output);
+        for (const char* output : {"tv.ndx", "tv.pdt"}) {
+            EXPECT_EQ(std::make_pair(true, 0666u & ~mask), regular_file_mode(dir, output)) << output;
+        }
+    }
+}
+
 TEST_F(GenerateOnPosix, ReadErrorOnTheListing) {
     ScratchDirectory dir;
     // Reading a process's memory at offset 0 fails with an I/O error.
