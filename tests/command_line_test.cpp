@@ -81,6 +81,12 @@ std::vector<std::string> fake_directory(const std::string& directory) {
         {"guides\\", {".", "..", "tv.ndx", "tv.pdt"}},
         {"C:", {"tv.txt"}},
         {"one/", {"only.txt"}},
+        // Prefixes ending in a colon that is no drive's have entries, so that
+        // expanding such an argument would show.
+        {"x:y:", {"tv.txt"}},
+        {"ab:", {"tv.txt"}},
+        {":", {"tv.txt"}},
+        {"x:y:\\", {"tv.txt"}},  // a backslash after such a colon
     };
     const auto found = tree.find(directory);
     return found == tree.end() ? Strings{} : found->second;
@@ -103,6 +109,9 @@ TEST(CommandLine, Expansion) {
         {"p C:tv*", {"p", "C:tv.txt"}},               // a drive colon
         {"p one/*", {"p", "one/only.txt"}},
         {"p x:y:tv*", {"p", "x:y:tv*"}},              // a colon elsewhere: not expanded
+        {"p ab:tv*", {"p", "ab:tv*"}},
+        {"p :tv*", {"p", ":tv*"}},
+        {"p x:y:\\tv*", {"p", "x:y:\\tv.txt"}},       // a backslash nearer: expanded
         {"p d*\\tv", {"p", "d*\\tv"}},                // wildcards in a directory part never match
         {"p*", {"p*"}},                               // the program name is never expanded
         {"p \"\"", {"p", ""}},

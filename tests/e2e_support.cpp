@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,20 @@ RunResult ScratchDirectory::run(const std::vector<std::string>& arguments, std::
     return result;
 }
 
+RunResult run_with_umask(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                         unsigned umask_bits) {
+    const mode_t previous = umask(static_cast<mode_t>(umask_bits));  // inherited by the program
+    RunResult result = dir.run(arguments);
+    umask(previous);
+    return result;
+}
+
+std::pair<bool, unsigned> regular_file_mode(const ScratchDirectory& dir, const std::string& name) {
+    struct stat status;
+    if (lstat(dir.file(name).c_str(), &status) != 0) return {false, 0};
+    return {S_ISREG(status.st_mode), static_cast<unsigned>(status.st_mode & 07777)};
+}
+
 void ScratchDirectory::write(const std::string& name, const std::string& contents) const {
     std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
@@ -118,6 +133,13 @@ std::string le64(std::uint64_t value) {
     std::string out;
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
     return out;
+}
+
+std::string numbers_line(const vectors::KnownStartTime& known) {
+    const auto& f = known.fields;  // year, month, day of week (0 = Sunday), day, hour, minute, ...
+    const unsigned weekday = f[2] == 0 ? 7 : f[2];
+    return std::to_string(f[3]) + " " + std::to_string(f[1]) + " " + std::to_string(f[0]) + " " +
+           std::to_string(f[4]) + " " + std::to_string(f[5]) + " " + std::to_string(weekday);
 }
 
 const std::string& one_entry_listing() {

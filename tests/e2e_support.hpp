@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "test_vectors.hpp"
 
 namespace skedmill::e2e {
 
@@ -51,6 +54,15 @@ private:
     std::string path_;
 };
 
+// Runs the program as `dir.run` does, with the file mode creation mask set
+// to `umask_bits` (POSIX only; the test's own mask comes back afterwards).
+RunResult run_with_umask(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                         unsigned umask_bits);
+
+// Whether the file is a regular one (not followed if a symbolic link), and
+// its permission bits (07777).
+std::pair<bool, unsigned> regular_file_mode(const ScratchDirectory& dir, const std::string& name);
+
 // The banner line, as every run prints it first.
 inline const std::string kBannerLine =
     "JTV 3.0 Quenmark generator v3 by Skedmill contributors <skedmill@example.org>\r\n";
@@ -63,6 +75,10 @@ std::string bytes(std::initializer_list<unsigned> values);
 // Little-endian fields, composed by the tests themselves.
 std::string le16(unsigned value);
 std::string le64(std::uint64_t value);
+
+// The numbers line of a known start time as the listing writes it (to the
+// minute, weekday 1 = Monday .. 7 = Sunday), without its line break.
+std::string numbers_line(const vectors::KnownStartTime& known);
 
 // The one-entry guide (24 April 2000 18:30, "News") as its three files hold it.
 const std::string& one_entry_listing();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,27 @@ TEST(Extract, WeekdaysAndDroppedSeconds) {
         EXPECT_EQ(kSuccess, result.output);
         EXPECT_EQ(std::string(c.line) + "\r\nT\r\n", dir.read("tv.txt"));
     }
+}
+
+// Every known start time, extracted in one guide: the instants before and
+// after each kind of calendar boundary land on their own day.
+TEST(Extract, KnownStartTimes) {
+    std::vector<vectors::KnownStartTime> known_times(std::begin(vectors::kKnownStartTimes),
+                                                     std::end(vectors::kKnownStartTimes));
+    known_times.insert(known_times.end(), std::begin(vectors::kLastDaysOfMonths),
+                       std::end(vectors::kLastDaysOfMonths));
+    known_times.push_back(vectors::kLastRepresentable);
+    std::string index = le16(static_cast<unsigned>(known_times.size()));
+    std::string expected;
+    for (const auto& known : known_times) {
+        index += index_record(known.ticks, 26);
+        expected += numbers_line(known) + "\r\nT\r\n";
+    }
+    ScratchDirectory dir;
+    const RunResult result = extract(dir, index, kHeader + "\x01\x00T"s);
+    EXPECT_EQ(kSuccess, result.output);
+    EXPECT_EQ(0, result.exit_status);
+    EXPECT_EQ(expected, dir.read("tv.txt"));
 }
 
 TEST(Extract, LongTitlesAreWrittenWhole) {
@@ -209,6 +231,19 @@ TEST_F(ExtractOnPosix, WriteErrorPartWayThroughTheListing) {
     const RunResult result = dir.run({"tv", "/extract"}, 100);
     EXPECT_EQ(output_with("Write error!"), result.output);
     EXPECT_EQ(1, result.exit_status);
+}
+
+// A new listing is an ordinary file: 0666 less the umask, executable by no one.
+TEST_F(ExtractOnPosix, ModeOfTheNewListing) {
+    for (const unsigned mask : {0u, 027u}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        ScratchDirectory dir;
+        dir.write("tv.ndx", one_entry_index());
+        dir.write("tv.pdt", one_entry_program_data());
+        const RunResult result = run_with_umask(dir, {"tv", "/extract"}, mask);
+        EXPECT_EQ(kSuccess, result.output);
+        EXPECT_EQ(std::make_pair(true, 0666u & ~mask), regular_file_mode(dir, "tv.txt"));
+    }
 }
 
 TEST_F(ExtractOnPosix, ReadErrors) {

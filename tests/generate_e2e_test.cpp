@@ -135,6 +135,52 @@ TEST(Generate, InvalidDateOrTimeStopsTheRun) {
     }
 }
 
+// Every known start time given to the minute, in one listing.
+TEST(Generate, KnownStartTimes) {
+    std::string listing;
+    std::vector<std::pair<std::uint64_t, std::string>> records;
+    for (const auto& known : vectors::kKnownStartTimes) {
+        if (known.fields[6] != 0 || known.fields[7] != 0) continue;  // a listing has no seconds
+        listing += numbers_line(known) + "\r\nT\r\n";
+        records.push_back({known.ticks, "T"});
+    }
+    ASSERT_GE(records.size(), 20u);
+    ScratchDirectory dir;
+    const RunResult result = generate(dir, listing);
+    EXPECT_EQ(kSuccess, result.output);
+    EXPECT_EQ(0, result.exit_status);
+    expect_pair(dir, expected_pair(records, static_cast<unsigned>(records.size())));
+}
+
+// 23:59 on every month's last day converts; the day after it is refused with
+// the entry's number, in a century year that is no leap year, one that is, a
+// common and a leap year.
+TEST(Generate, LastDayOfEveryMonthAndTheDayAfter) {
+    std::string listing;
+    std::vector<std::pair<std::uint64_t, std::string>> records;
+    for (const auto& known : vectors::kLastDaysOfMonths) {
+        listing += numbers_line(known) + "\r\nT\r\n";
+        records.push_back({known.ticks, "T"});
+    }
+    {
+        ScratchDirectory dir;
+        const RunResult result = generate(dir, listing);
+        EXPECT_EQ(kSuccess, result.output);
+        expect_pair(dir, expected_pair(records, static_cast<unsigned>(records.size())));
+    }
+    for (const auto& known : vectors::kLastDaysOfMonths) {
+        const auto& f = known.fields;
+        const std::string day_after =
+            std::to_string(f[3] + 1) + " " + std::to_string(f[1]) + " " + std::to_string(f[0]) + " 0 0 1";
+        SCOPED_TRACE(day_after);
+        ScratchDirectory dir;
+        const RunResult result = generate(dir, "24 4 2000 18 30 1\r\nNews\r\n" + day_after + "\r\nBad\r\n");
+        EXPECT_EQ(output_with("Invalid date or time in entry 2!"), result.output);
+        EXPECT_EQ(1, result.exit_status);
+        expect_pair(dir, expected_pair({{kNewsTime, "News"}}, 0));
+    }
+}
+
 TEST(Generate, ExtremeValidDates) {
     struct Case {
         const char* numbers;
@@ -250,14 +296,19 @@ TEST(Generate, MostEntriesTheOffsetsAllow) {
 }
 
 TEST(Generate, OutputThatCannotBeOpened) {
-    ScratchDirectory dir;
-    dir.write("tv.txt", one_entry_listing());
-    dir.write("tv.ndx", "old");
-    std::filesystem::create_directory(dir.file("tv.pdt"));
-    const RunResult result = dir.run({"tv"});
-    EXPECT_EQ(output_with("Can't open file .ndx or .pdt!"), result.output);
-    EXPECT_EQ(1, result.exit_status);
-    EXPECT_EQ("", dir.read("tv.ndx")) << "the output that did open is created or truncated and left empty";
+    // Each output in turn is a directory; the other one is an old file.
+    const std::pair<const char*, const char*> cases[] = {{"tv.pdt", "tv.ndx"}, {"tv.ndx", "tv.pdt"}};
+    for (const auto& [unopenable, other] : cases) {
+        SCOPED_TRACE(unopenable);
+        ScratchDirectory dir;
+        dir.write("tv.txt", one_entry_listing());
+        dir.write(other, "old");
+        std::filesystem::create_directory(dir.file(unopenable));
+        const RunResult result = dir.run({"tv"});
+        EXPECT_EQ(output_with("Can't open file .ndx or .pdt!"), result.output);
+        EXPECT_EQ(1, result.exit_status);
+        EXPECT_EQ("", dir.read(other)) << "the output that did open is created or truncated and left empty";
+    }
 }
 
 // Faults that only a POSIX host can stage: /dev/full and /proc.
@@ -289,6 +340,21 @@ TEST_F(GenerateOnPosix, WriteErrorAfterTheHeader) {
     EXPECT_EQ(output_with("Write error!"), result.output);
     EXPECT_EQ(1, result.exit_status);
     EXPECT_EQ(le16(0), dir.read("tv.ndx").substr(0, 2)) << "the pair still reads as an empty guide";
+}
+
+// A new output is an ordinary file, readable and writable by everyone the
+// umask lets through, executable by no one: 0666 less the umask.
+TEST_F(GenerateOnPosix, ModeOfNewFiles) {
+    for (const unsigned mask : {0u, 027u}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        ScratchDirectory dir;
+        dir.write("tv.txt", one_entry_listing());
+        const RunResult result = run_with_umask(dir, {"tv"}, mask);
+        EXPECT_EQ(kSuccess, result.output);
+        for (const char* output : {"tv.ndx", "tv.pdt"}) {
+            EXPECT_EQ(std::make_pair(true, 0666u & ~mask), regular_file_mode(dir, output)) << output;
+        }
+    }
 }
 
 TEST_F(GenerateOnPosix, ReadErrorOnTheListing) {

@@ -34,6 +34,26 @@ TEST(GuidePair, FieldCodecsAreLittleEndian) {
     EXPECT_EQ(0x1234, load_le16_at_end(field, 3));
 }
 
+// Each field writes exactly its own bytes: guard bytes on both sides stay.
+TEST(GuidePair, FieldsWriteExactlyTheirOwnBytes) {
+    std::uint8_t guarded[1 + 8 + 1];
+    std::memset(guarded, 0xCC, sizeof guarded);
+    store_le64(guarded + 1, 0x0102030405060708ull);
+    const std::uint8_t expected64[] = {0xCC, 8, 7, 6, 5, 4, 3, 2, 1, 0xCC};
+    EXPECT_EQ(0, std::memcmp(expected64, guarded, sizeof guarded));
+
+    std::memset(guarded, 0xCC, sizeof guarded);
+    store_le16(guarded + 1, 0x0102);
+    const std::uint8_t expected16[] = {0xCC, 2, 1, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
+    EXPECT_EQ(0, std::memcmp(expected16, guarded, sizeof guarded));
+
+    std::uint8_t record[1 + kIndexRecordSize + 1];
+    std::memset(record, 0xCC, sizeof record);
+    encode_index_record(IndexRecord{0x0102030405060708ull, 0x0A0B}, record + 1);
+    const std::uint8_t expected_record[] = {0xCC, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1, 0x0B, 0x0A, 0xCC};
+    EXPECT_EQ(0, std::memcmp(expected_record, record, sizeof record));
+}
+
 TEST(GuidePair, HeaderIsTwentySixBytesWithoutNul) {
     EXPECT_EQ(26u, kProgramDataHeader.size());
     EXPECT_EQ(vectors::kHeader, kProgramDataHeader);

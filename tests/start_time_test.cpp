@@ -56,6 +56,11 @@ TEST(StartTime, ValidityLimits) {
         {{0, 4, 0, 24, 18, 30, 0, 0}, false},         // a two-digit year read as written
         {{2000, 0, 0, 1, 0, 0, 0, 0}, false},
         {{2000, 13, 0, 1, 0, 0, 0, 0}, false},
+        {{2024, 13, 0, 1, 0, 0, 0, 0}, false},        // month 13 of a leap year
+        {{1900, 13, 0, 1, 0, 0, 0, 0}, false},
+        {{2023, 13, 0, 31, 0, 0, 0, 0}, false},
+        {{2000, 14, 0, 1, 0, 0, 0, 0}, false},
+        {{2000, 65535, 0, 1, 0, 0, 0, 0}, false},     // month -1 as read from a listing
         {{2000, 4, 0, 0, 0, 0, 0, 0}, false},
         {{2000, 4, 0, 30, 0, 0, 0, 0}, true},
         {{2000, 4, 0, 31, 0, 0, 0, 0}, false},        // 31 April
@@ -79,6 +84,66 @@ TEST(StartTime, ValidityLimits) {
         if (!c.valid) {
             EXPECT_EQ(12345u, ticks) << "an invalid time must leave the output alone";
         }
+    }
+}
+
+// Every month's last day is a date and the day after it is none, in a
+// century year that is no leap year, one that is, a common and a leap year;
+// a minute after 23:59 on the last day is the first of the next month.
+TEST(StartTime, LastDayOfEveryMonth) {
+    constexpr FILETIME kTicksPerMinute = 600'000'000;
+    for (const auto& known : vectors::kLastDaysOfMonths) {
+        const SYSTEMTIME last = from_fields(known.fields);
+        SCOPED_TRACE(testing::Message() << last.year << "-" << last.month << "-" << last.day);
+        EXPECT_TRUE(is_valid_calendar_time(last));
+        FILETIME ticks = 0;
+        ASSERT_TRUE(system_time_to_file_time(last, ticks));
+        EXPECT_EQ(known.ticks, ticks);
+        SYSTEMTIME back{};
+        ASSERT_TRUE(file_time_to_system_time(known.ticks, back));
+        expect_same(last, back);
+
+        SYSTEMTIME day_after = last;
+        ++day_after.day;
+        EXPECT_FALSE(is_valid_calendar_time(day_after));
+        ticks = 12345;
+        EXPECT_FALSE(system_time_to_file_time(day_after, ticks));
+        EXPECT_EQ(12345u, ticks);
+
+        SYSTEMTIME first_of_next{};
+        ASSERT_TRUE(file_time_to_system_time(known.ticks + kTicksPerMinute, first_of_next));
+        const bool december = last.month == 12;
+        const std::uint16_t next_year = static_cast<std::uint16_t>(december ? last.year + 1 : last.year);
+        const std::uint16_t next_month = static_cast<std::uint16_t>(december ? 1 : last.month + 1);
+        const std::uint16_t next_weekday = static_cast<std::uint16_t>((last.day_of_week + 1) % 7);
+        expect_same(SYSTEMTIME{next_year, next_month, next_weekday, 1, 0, 0, 0, 0}, first_of_next);
+    }
+}
+
+// The milliseconds of a decoded start time are whole: 10,000 ticks each,
+// rounded down, so 9,999,999 ticks into a second is 999 ms.
+TEST(StartTime, MillisecondsOfADecodedStartTime) {
+    struct Case {
+        FILETIME ticks;
+        std::uint16_t hour, minute, second, milliseconds;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},
+        {9'999, 0, 0, 0, 0},
+        {10'000, 0, 0, 0, 1},
+        {19'999, 0, 0, 0, 1},
+        {5'000'000, 0, 0, 0, 500},
+        {9'990'000, 0, 0, 0, 999},
+        {9'999'999, 0, 0, 0, 999},
+        {10'000'000, 0, 0, 1, 0},
+        {19'999'999, 0, 0, 1, 999},
+        {863'999'999'999, 23, 59, 59, 999},  // the last tick of 1 January 1601
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        SYSTEMTIME decoded{};
+        ASSERT_TRUE(file_time_to_system_time(c.ticks, decoded));
+        expect_same(SYSTEMTIME{1601, 1, 1, 1, c.hour, c.minute, c.second, c.milliseconds}, decoded);
     }
 }
 

@@ -132,6 +132,8 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
     const Case cases[] = {
         {{24, 4, 2000, 18, 30, 1}, "News", "24 4 2000 18 30 1\r\nNews\r\n"},
         {{0, 65535, 30827, 0, 59, 7}, "", "0 65535 30827 0 59 7\r\n\r\n"},
+        {{65535, 65535, 65535, 65535, 65535, 65535}, "W",  // the widest numbers line
+         "65535 65535 65535 65535 65535 65535\r\nW\r\n"},
         {{1, 2, 3, 4, 5, 6}, "two\nlines\n", "1 2 3 4 5 6\r\ntwo\r\nlines\r\n\r\n"},
         {{1, 2, 3, 4, 5, 6}, "cut\0here"s, "1 2 3 4 5 6\r\ncut\r\n"},
         {{1, 2, 3, 4, 5, 6}, "keeps\r\tCR \xFF", "1 2 3 4 5 6\r\nkeeps\r\tCR \xFF\r\n"},

@@ -64,6 +64,7 @@ TEST(WindowsTime, EveryDayOfLeapAndCommonYears) {
 
 TEST(WindowsTime, KnownValuesAndRangeEnds) {
     for (const auto& known : skedmill::vectors::kKnownStartTimes) expect_agreement(known.ticks);
+    for (const auto& known : skedmill::vectors::kLastDaysOfMonths) expect_agreement(known.ticks);
     expect_agreement(skedmill::vectors::kLastRepresentable.ticks);
     expect_agreement(0x7FFF35F4F06C58F0ull + 1);  // the first instant of 30828
     expect_agreement(1ull << 63);

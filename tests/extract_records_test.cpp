@@ -1,0 +1,101 @@
+// Extraction in memory: what a read error part-way through either file of the
+// pair gives, against the end of that file at the same place. The files are
+// handed over as the bytes a read delivered and a flag for how it stopped.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/core.hpp"
+#include "test_vectors.hpp"
+
+namespace skedmill {
+namespace {
+
+constexpr std::uint64_t kNewsTime = 0x01BFAE1B19364400ull;  // Monday 24 April 2000 18:30
+
+std::string le16(unsigned value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+}
+
+std::string le64(std::uint64_t value) {
+    std::string out;
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+    return out;
+}
+
+// Five records: the first two point at "News" (offset 26), the other three
+// at "Film" (offset 32).
+const std::string kIndexRecords = [] {
+    std::string records;
+    for (unsigned offset : {26u, 26u, 32u, 32u, 32u}) records += le16(0) + le64(kNewsTime) + le16(offset);
+    return records;
+}();
+const std::string kProgramData = std::string(vectors::kHeader) + le16(4) + "News" + le16(4) + "Film";
+
+const std::string kNewsEntry = "24 4 2000 18 30 1\r\nNews\r\n";
+const std::string kFilmEntry = "24 4 2000 18 30 1\r\nFilm\r\n";
+const std::string kEmptyTitleEntry = "24 4 2000 18 30 1\r\n\r\n";
+
+bool collect(void* context, const std::string& bytes) {
+    *static_cast<std::string*>(context) += bytes;
+    return true;
+}
+
+struct Case {
+    const char* what;
+    std::size_t index_bytes;  // of the records (the count, 5, was read whole)
+    bool index_failed;
+    std::size_t program_data_bytes;
+    bool program_data_failed;
+    ModeOutcome outcome;
+    std::string listing;
+};
+
+TEST(ExtractRecords, ReadErrorsAgainstTheEndOfTheFile) {
+    const std::size_t all_index = kIndexRecords.size();
+    const std::size_t all_data = kProgramData.size();
+    const Case cases[] = {
+        {"whole pair", all_index, false, all_data, false, {},
+         kNewsEntry + kNewsEntry + kFilmEntry + kFilmEntry + kFilmEntry},
+        {"index read fails after three records", 3 * 12, true, all_data, false, {Failure::read_error},
+         kNewsEntry + kNewsEntry + kFilmEntry},
+        {"index ends after three records", 3 * 12, false, all_data, false,
+         {Failure::index_cut_short, 4}, kNewsEntry + kNewsEntry + kFilmEntry},
+        {"index read fails inside record 4", 3 * 12 + 7, true, all_data, false, {Failure::read_error},
+         kNewsEntry + kNewsEntry + kFilmEntry},
+        {"index ends inside record 4", 3 * 12 + 7, false, all_data, false,
+         {Failure::index_cut_short, 4}, kNewsEntry + kNewsEntry + kFilmEntry},
+        {"index read fails after one record", 12, true, all_data, false, {Failure::read_error}, kNewsEntry},
+        {"index read fails at once", 0, true, all_data, false, {Failure::read_error}, ""},
+        {"program data read fails inside record 3's title", all_index, false, 32 + 2 + 3, true,
+         {Failure::read_error}, kNewsEntry + kNewsEntry},
+        {"program data ends inside record 3's title", all_index, false, 32 + 2 + 3, false,
+         {Failure::program_data_cut_short, 3}, kNewsEntry + kNewsEntry},
+        {"program data read fails inside record 3's length", all_index, false, 32 + 1, true,
+         {Failure::read_error}, kNewsEntry + kNewsEntry},
+        {"program data read fails right before record 3's title", all_index, false, 32, true,
+         {Failure::read_error}, kNewsEntry + kNewsEntry},
+        {"program data ends right before record 3's title", all_index, false, 32, false, {},
+         kNewsEntry + kNewsEntry + kEmptyTitleEntry + kEmptyTitleEntry + kEmptyTitleEntry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Exactly the bytes delivered, so that a sanitizer sees any read past them.
+        const std::vector<std::uint8_t> index(kIndexRecords.begin(), kIndexRecords.begin() + c.index_bytes);
+        const std::vector<std::uint8_t> program_data(kProgramData.begin(),
+                                                     kProgramData.begin() + c.program_data_bytes);
+        const PairBytes pair{5, index.data(), index.size(), c.index_failed, program_data.data(), program_data.size(),
+                             c.program_data_failed};
+        std::string listing;
+        const ModeOutcome outcome = extract_records(pair, collect, &listing);
+        EXPECT_EQ(c.outcome.failure, outcome.failure);
+        EXPECT_EQ(c.outcome.number, outcome.number);
+        EXPECT_EQ(c.listing, listing);
+    }
+}
+
+}  // namespace
+}  // namespace skedmill
