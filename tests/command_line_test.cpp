@@ -41,6 +41,8 @@ TEST(CommandLine, Splitting) {
         {"p \"a\"\"\"b", {"p", "a\"b"}},
         {"p \"unclosed run  with\tblanks", {"p", "unclosed run  with\tblanks"}},
         {"p \\\\server\\share\\tv", {"p", "\\\\server\\share\\tv"}},
+        {"p \"\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9 \xE4\xB8\xAD\" /extract",  // "Первый 中" /extract
+         {"p", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9 \xE4\xB8\xAD", "/extract"}},
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -68,6 +70,17 @@ TEST(CommandLine, WildcardMatching) {
         {"*.txt", "a.b.txt", true}, {"*.txt", "a.txt.bak", false}, {"*a*b*", "xxaxxbxx", true},
         {"*a*b", "ab_ab_a", false}, {"?", "", false},             {"*", "", true},
         {"a*", "b", false},         {"*\xC4*", "\xC4", true},     {"\xE4*", "\xC4", false},
+        // ? takes one character, however many bytes it has: Cyrillic (2), Chinese (3),
+        // U+1F4FA (4), an unpaired surrogate (3); a byte that begins no character is one.
+        {"?", "\xD0\xAF", true},                 {"??", "\xD0\xAF", false},
+        {"?\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9*", "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9.txt", true},
+        {"?", "\xE4\xB8\xAD", true},             {"???", "\xE4\xB8\xAD", false},
+        {"tv?", "tv\xF0\x9F\x93\xBA", true},    {"tv????", "tv\xF0\x9F\x93\xBA", false},
+        {"a?b", "a\xED\xB0\x80" "b", true},       {"???", "\xED\xA0\x80", false},
+        {"?", "\xFF", true},                      {"??", "\xD0" "A", true},
+        {"*??c*", "\xE4\xB8\xAD" "cd", false},  // the star never gives back half a character
+        {"*\xB8*", "\xE4\xB8\xAD", false},      // nor does a literal match inside one
+        {"\xD1\x8F", "\xD0\xAF", false},         // only A..Z fold: not Cyrillic
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.matches, matches_wildcard(c.pattern, c.name)) << c.pattern << " ~ " << c.name;
@@ -87,6 +100,12 @@ std::vector<std::string> fake_directory(const std::string& directory) {
         {"ab:", {"tv.txt"}},
         {":", {"tv.txt"}},
         {"x:y:\\", {"tv.txt"}},  // a backslash after such a colon
+        // Zulu, Первый, яблоко, 中文, full-width Z, U+1F4FA: in UTF-16 order U+1F4FA
+        // (D83D DCFA) would come before the full-width Z (FF3A); by bytes it comes after.
+        {"wide\\",
+         {"\xF0\x9F\x93\xBA.txt", "\xEF\xBC\xBA.txt", "\xE4\xB8\xAD\xE6\x96\x87.txt",
+          "\xD1\x8F\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE.txt",
+          "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9.txt", "Zulu.txt"}},
     };
     const auto found = tree.find(directory);
     return found == tree.end() ? Strings{} : found->second;
@@ -115,6 +134,13 @@ TEST(CommandLine, Expansion) {
         {"p d*\\tv", {"p", "d*\\tv"}},                // wildcards in a directory part never match
         {"p*", {"p*"}},                               // the program name is never expanded
         {"p \"\"", {"p", ""}},
+        {"p wide\\*.txt",
+         {"p", "wide\\Zulu.txt", "wide\\\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9.txt",
+          "wide\\\xD1\x8F\xD0\xB1\xD0\xBB\xD0\xBE\xD0\xBA\xD0\xBE.txt", "wide\\\xE4\xB8\xAD\xE6\x96\x87.txt",
+          "wide\\\xEF\xBC\xBA.txt", "wide\\\xF0\x9F\x93\xBA.txt"}},
+        {"p wide\\?.txt", {"p", "wide\\\xEF\xBC\xBA.txt", "wide\\\xF0\x9F\x93\xBA.txt"}},
+        {"p wide\\??.txt", {"p", "wide\\\xE4\xB8\xAD\xE6\x96\x87.txt"}},
+        {"p wide\\\xD0\xBF*", {"p", "wide\\\xD0\xBF*"}},  // п* finds no П: only A..Z fold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

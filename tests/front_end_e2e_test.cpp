@@ -36,9 +36,9 @@ TEST(FrontEnd, ExtractOptionInAnyLetterCase) {
 TEST(FrontEnd, AnyOtherOptionIsRefusedBeforeAnyFileIsTouched) {
     for (const char* option : {"-extract", "extract", "/x", "/extract ", "/extracts", "", "/ＥＸＴＲＡＣＴ"}) {
         SCOPED_TRACE(option);
-        // Windows hands the program its command line in the ANSI code page,
-        // where the full-width letters are mapped to their ASCII look-alikes.
-        if (runs_through_runner() && option[1] == '\xEF') continue;
+        // The full-width letters are other characters, on Windows too: the
+        // program takes its command line in UTF-16, where nothing maps them
+        // to their ASCII look-alikes as the ANSI code page's best fit would.
         ScratchDirectory dir;
         dir.write("tv.txt", kOneEntryListing);
         const RunResult result = dir.run({"tv", option});
@@ -88,6 +88,31 @@ TEST(FrontEnd, BaseNameWithDirectoryPartAndNoLengthLimit) {
     EXPECT_EQ(output_with(".ndx and .pdt files created success."), result.output);
     EXPECT_EQ(0, result.exit_status);
     EXPECT_EQ(kOneEntryIndex, dir.read("guides/" + long_name + ".ndx"));
+}
+
+// Any name the system can hold, whatever the Windows code page: Cyrillic
+// with a blank, Chinese, and a character beyond U+FFFF (a surrogate pair in
+// UTF-16). Under Wine the names on disk are UTF-8 when Wine runs in a UTF-8
+// locale, as the Windows lane runs it.
+TEST(FrontEnd, BaseNamesInAnyScript) {
+    for (const std::string name : {"Первый канал", "中文", "tv \U0001F4FA"}) {
+        SCOPED_TRACE(name);
+        ScratchDirectory dir;
+        dir.write(name + ".txt", kOneEntryListing);
+        RunResult result = dir.run({name});
+        EXPECT_EQ(output_with(".ndx and .pdt files created success."), result.output);
+        EXPECT_EQ(0, result.exit_status);
+        EXPECT_EQ((std::vector<std::string>{name + ".ndx", name + ".pdt", name + ".txt"}), dir.names());
+        EXPECT_EQ(kOneEntryIndex, dir.read(name + ".ndx"));
+        EXPECT_EQ(kOneEntryProgramData, dir.read(name + ".pdt"));
+
+        std::filesystem::remove(dir.file(name + ".txt"));
+        result = dir.run({name, "/extract"});
+        EXPECT_EQ(output_with(".txt file created success."), result.output);
+        EXPECT_EQ(0, result.exit_status);
+        EXPECT_EQ((std::vector<std::string>{name + ".ndx", name + ".pdt", name + ".txt"}), dir.names());
+        EXPECT_EQ(kOneEntryListing, dir.read(name + ".txt"));
+    }
 }
 
 TEST(FrontEnd, MissingListing) {

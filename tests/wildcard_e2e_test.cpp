@@ -68,6 +68,34 @@ TEST_F(Wildcards, NoMatchLeavesTheArgumentAsWritten) {
     EXPECT_EQ((std::vector<std::string>{"tv.txt"}), dir.names());
 }
 
+// The command line and the directory arrive whole, whatever the Windows code
+// page, and ? takes one character of the name however many bytes it has
+// inside: 2 for Cyrillic, 3 for Chinese. An empty file with the bare name is
+// the one match; the listing beside it has a longer name.
+TEST_F(Wildcards, NamesInAnyScriptMatch) {
+    struct Case {
+        const char* pattern;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Перв*л", "Первый канал"},
+        {"?ервый*л", "Первый канал"},
+        {"?文", "中文"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ScratchDirectory dir;
+        dir.write(c.name, "");
+        dir.write(c.name + ".txt", one_entry_listing());
+        const RunResult result = dir.run({c.pattern});
+        EXPECT_EQ(output_with(".ndx and .pdt files created success."), result.output);
+        EXPECT_EQ(0, result.exit_status);
+        EXPECT_EQ((std::vector<std::string>{c.name, c.name + ".ndx", c.name + ".pdt", c.name + ".txt"}), dir.names());
+        EXPECT_EQ(one_entry_index(), dir.read(c.name + ".ndx"));
+        EXPECT_EQ(one_entry_program_data(), dir.read(c.name + ".pdt"));
+    }
+}
+
 TEST_F(Wildcards, DirectoryPartIsKept) {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.file("guides"));

@@ -30,6 +30,12 @@ build_windows() {  # build_windows PRESET ARCH
 run_under_wine() {  # run_under_wine ARCH WINEARCH
   export WINEPREFIX="$PWD/build-windows-$1/wine-prefix" WINEARCH="$2"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine turns the end-to-end suite's argv bytes into the Windows command line,
+  # and the names the program creates back into bytes on disk, through the
+  # Unix locale's character set. A UTF-8 locale carries every name whole (the
+  # suite checks Cyrillic and Chinese names on disk), while the ANSI code page
+  # Wine derives from it stays Western, where the ANSI API could not hold them.
+  export LC_ALL=C.UTF-8
   # One wine server for the whole run, started before anything else. Debian
   # starts each program's own server with no persistence, so it quits as the
   # program ends, and a program started in that moment can fail without a word.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/command_line.hpp"
+#include "platform/windows_names.hpp"
 
 // Keeps the C runtime from expanding wildcards itself: the program splits and
 // expands its own command line, the same way under every runtime.
@@ -15,13 +16,15 @@ namespace skedmill::platform {
 #ifdef _WIN32
 namespace {
 
+// Through the wide API, so that no name passes through the ANSI code page
+// (which would put a best-fit look-alike or a ? for what it cannot hold).
 std::vector<std::string> list_directory(const std::string& directory) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(windows_name(directory + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
-    do names.emplace_back(found.cFileName);
-    while (FindNextFileA(search, &found));
+    do names.push_back(name_from_windows(found.cFileName));
+    while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
@@ -29,7 +32,7 @@ std::vector<std::string> list_directory(const std::string& directory) {
 }  // namespace
 
 std::vector<std::string> program_arguments(int, char**) {
-    return expand_arguments(split_command_line(GetCommandLineA()), list_directory);
+    return expand_arguments(split_command_line(name_from_windows(GetCommandLineW())), list_directory);
 }
 #else
 std::vector<std::string> program_arguments(int argc, char** argv) {

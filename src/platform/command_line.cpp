@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ascii.hpp"
+#include "platform/wtf8.hpp"
 
 namespace skedmill::platform {
 namespace {
@@ -82,18 +83,27 @@ std::vector<CommandLineArgument> split_command_line(std::string_view line) {
 
 bool matches_wildcard(std::string_view pattern, std::string_view name) {
     // Greedy matching that backtracks to the last star only: linear in practice.
+    // Both sides are stepped a whole character at a time, so `?` takes every
+    // byte of one character and the star never gives back half of one.
     std::size_t p = 0, n = 0;
     std::size_t star = std::string_view::npos, resume = 0;
     while (n < name.size()) {
+        const std::size_t name_length = wtf8_character_length(name, n);
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             resume = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || fold_ascii_case(pattern[p]) == fold_ascii_case(name[n]))) {
+        } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            ++n;
+            n += name_length;
+        } else if (p < pattern.size() &&  // the same character, A..Z folded (no other letter has a case here)
+                   equals_ignoring_ascii_case(pattern.substr(p, wtf8_character_length(pattern, p)),
+                                              name.substr(n, name_length))) {
+            p += name_length;
+            n += name_length;
         } else if (star != std::string_view::npos) {
             p = star + 1;
-            n = ++resume;
+            resume += wtf8_character_length(name, resume);
+            n = resume;
         } else {
             return false;
         }

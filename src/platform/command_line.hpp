@@ -1,6 +1,8 @@
 // The Windows command line, split and wildcard-expanded by the program itself
 // as the classic console runtime does, so that every build behaves the same.
-// Pure functions: the directory listing is passed in.
+// Pure functions: the directory listing is passed in. The line and the names
+// are WTF-8 (see wtf8.hpp), where every character of the command-line syntax
+// is one ASCII byte that never occurs inside a longer character.
 #pragma once
 
 #include <string>
@@ -28,8 +30,9 @@ std::vector<CommandLineArgument> split_command_line(std::string_view line);
 // entries and subdirectories included.
 using DirectoryLister = std::vector<std::string> (*)(const std::string& directory);
 
-// True when `name` matches `pattern`: * any run of bytes, ? exactly one,
-// A..Z and a..z alike, as Windows file names match.
+// True when `name` matches `pattern`: * any run of characters, ? exactly one
+// character (one code point: a whole WTF-8 sequence, however many bytes, or
+// one byte that begins none), A..Z and a..z alike, as Windows file names match.
 bool matches_wildcard(std::string_view pattern, std::string_view name);
 
 // Replaces each expandable argument (the program name is never one) by the

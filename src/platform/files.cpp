@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+
+#include "platform/windows_names.hpp"
 #else
 #include <unistd.h>
 #endif
@@ -22,7 +24,8 @@ constexpr int kBinary = _O_BINARY;
 // The C runtime counts bytes in an unsigned int and a signed return value.
 constexpr std::size_t kLargestTransfer = INT_MAX;
 constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
-int sys_open(const char* path, int flags, int mode) { return _open(path, flags, mode); }
+// The wide call: an ANSI one would see the name through the system's code page.
+int sys_open(const std::string& path, int flags, int mode) { return _wopen(windows_name(path).c_str(), flags, mode); }
 int sys_read(int file, void* buffer, std::size_t size) { return _read(file, buffer, static_cast<unsigned>(size)); }
 int sys_write(int file, const void* bytes, std::size_t size) {
     return _write(file, bytes, static_cast<unsigned>(size));
@@ -37,9 +40,9 @@ bool is_directory(int file) {
 constexpr int kBinary = 0;
 constexpr std::size_t kLargestTransfer = SSIZE_MAX;
 constexpr int kNewFileMode = 0666;  // less the umask, as for any new file
-int sys_open(const char* path, int flags, int mode) {
+int sys_open(const std::string& path, int flags, int mode) {
     int file;
-    do file = ::open(path, flags | O_CLOEXEC, mode);
+    do file = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     while (file < 0 && errno == EINTR);
     return file;
 }
@@ -86,14 +89,14 @@ bool File::close() {
 }
 
 File open_for_reading(const std::string& path) {
-    File file(sys_open(path.c_str(), O_RDONLY | kBinary, 0));
+    File file(sys_open(path, O_RDONLY | kBinary, 0));
     if (file.is_open() && is_directory(file.descriptor_)) file.close();
     return file;
 }
 
 File create_or_truncate(const std::string& path, bool also_read) {
     const int access = also_read ? O_RDWR : O_WRONLY;
-    return File(sys_open(path.c_str(), access | O_CREAT | O_TRUNC | kBinary, kNewFileMode));
+    return File(sys_open(path, access | O_CREAT | O_TRUNC | kBinary, kNewFileMode));
 }
 
 std::int64_t read_some(File& file, std::uint8_t* buffer, std::size_t capacity) {
