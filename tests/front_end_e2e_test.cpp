@@ -38,7 +38,7 @@ TEST(FrontEnd, AnyOtherOptionIsRefusedBeforeAnyFileIsTouched) {
         SCOPED_TRACE(option);
         // Windows hands the program its command line in the ANSI code page,
         // where the full-width letters are mapped to their ASCII look-alikes.
-        if (runs_through_runner() && option[1] == '\xEF') continue;
+        if (runs_windows_program() && option[1] == '\xEF') continue;
         ScratchDirectory dir;
         dir.write("tv.txt", kOneEntryListing);
         const RunResult result = dir.run({"tv", option});
