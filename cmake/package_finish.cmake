@@ -1,0 +1,68 @@
+# CPack runs this after each generator has made its packages and before it
+# copies them out of its staging directory (CPACK_POST_BUILD_SCRIPTS).
+#
+# A .tar.gz is written again in a fixed order. CPack adds its entries in the
+# order the file system lists the staging directory, which on ext4 follows a
+# hash seeded per file system, so bin/ and share/ can swap from one machine
+# to the next. GNU tar sorts by name, stamps every entry with
+# SOURCE_DATE_EPOCH and owner root; gzip -n stores no name and no time.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.tar\\.gz$")
+    continue()
+  endif()
+  set(unpacked "${package}.unpacked")
+  file(REMOVE_RECURSE "${unpacked}")
+  file(MAKE_DIRECTORY "${unpacked}")
+  execute_process(COMMAND tar -xzf "${package}" -C "${unpacked}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${package}")
+  endif()
+  file(GLOB top_level RELATIVE "${unpacked}" "${unpacked}/*")
+  set(time_option "")
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(time_option "--mtime=@$ENV{SOURCE_DATE_EPOCH}")
+  endif()
+  execute_process(COMMAND tar --create --format=gnu --sort=name ${time_option}
+                              --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX
+                              -C "${unpacked}" ${top_level}
+                  COMMAND gzip -9 -n
+                  OUTPUT_FILE "${package}" RESULTS_VARIABLE statuses)
+  if(NOT statuses MATCHES "^0;0$")
+    message(FATAL_ERROR "cannot write ${package} again (tar, gzip: ${statuses})")
+  endif()
+  file(REMOVE_RECURSE "${unpacked}")
+endforeach()
+
+# SHA256SUMS beside the packages, for `sha256sum -c SHA256SUMS`: one line per
+# package of this build directory, those of the other generators kept, in
+# the order of the names.
+set(sums_file "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS")
+set(new_names "")
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name "${package}" NAME)
+  list(APPEND new_names "${name}")
+endforeach()
+set(entries "")  # NAME/SUM, sortable by name
+if(EXISTS "${sums_file}")
+  file(STRINGS "${sums_file}" old_lines)
+  foreach(line IN LISTS old_lines)
+    if(line MATCHES "^([0-9a-f]+)  (.+)$")
+      set(name "${CMAKE_MATCH_2}")
+      if(NOT name IN_LIST new_names AND EXISTS "${CPACK_PACKAGE_DIRECTORY}/${name}")
+        list(APPEND entries "${name}/${CMAKE_MATCH_1}")
+      endif()
+    endif()
+  endforeach()
+endif()
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name "${package}" NAME)
+  file(SHA256 "${package}" sum)
+  list(APPEND entries "${name}/${sum}")
+endforeach()
+list(SORT entries)
+set(text "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^(.+)/([0-9a-f]+)$" "\\2  \\1\n" line "${entry}")
+  string(APPEND text "${line}")
+endforeach()
+file(WRITE "${sums_file}" "${text}")
