@@ -33,6 +33,39 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(REMOVE_RECURSE "${unpacked}")
 endforeach()
 
+# A .deb is an ar archive whose member headers carry the modes of the files
+# CPack wrote them from, so the builder's umask shows (100664 under umask
+# 002). Each member header is 60 bytes of text: name (16), time (12), owner
+# (6), group (6), mode (8), size (10), "`\n"; members start on even offsets
+# after the 8-byte "!<arch>\n".
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  file(WRITE "${package}.mode" "100644  ")
+  file(SIZE "${package}" package_size)
+  set(offset 8)
+  while(offset LESS package_size)
+    file(READ "${package}" header OFFSET ${offset} LIMIT 60)
+    if(NOT header MATCHES "`\n$")
+      message(FATAL_ERROR "${package}: no ar member header at byte ${offset}")
+    endif()
+    string(SUBSTRING "${header}" 40 8 mode)
+    string(SUBSTRING "${header}" 48 10 member_size)
+    string(STRIP "${member_size}" member_size)
+    if(NOT mode STREQUAL "100644  ")
+      math(EXPR mode_offset "${offset} + 40")
+      execute_process(COMMAND dd "of=${package}" bs=1 seek=${mode_offset} count=8 conv=notrunc status=none
+                      INPUT_FILE "${package}.mode" RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "cannot set the member modes of ${package}")
+      endif()
+    endif()
+    math(EXPR offset "${offset} + 60 + ${member_size} + ${member_size} % 2")
+  endwhile()
+  file(REMOVE "${package}.mode")
+endforeach()
+
 # SHA256SUMS beside the packages, for `sha256sum -c SHA256SUMS`: one line per
 # package of this build directory, those of the other generators kept, in
 # the order of the names.
