@@ -2,9 +2,10 @@
 # Two clean builds of one commit give the same package bytes. Clones the
 # commit twice, at paths of different lengths, the second under another
 # umask, builds in each from scratch the release packages (the .deb and the
-# x86_64 .tar.gz) and one cross .tar.gz (ARCH, default mips), and compares
-# every package and SHA256SUMS byte for byte; `sha256sum -c SHA256SUMS`
-# must pass in every build directory.
+# x86_64 .tar.gz), one cross .tar.gz (ARCH, default mips) and the Windows
+# .zip, and compares every package and SHA256SUMS byte for byte;
+# `sha256sum -c SHA256SUMS` must pass in every build directory. Needs the
+# compilers of the cross lane and the Windows lane.
 #   tests/reproducible_packages.sh [ARCH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +24,12 @@ build_copy() {  # build_copy DIR UMASK
     cmake --preset release >/dev/null
     cmake --build --preset release >/dev/null
     (cd build && cpack >/dev/null)
-    cmake --preset "linux-$arch" -DSKEDMILL_TESTS=OFF --no-warn-unused-cli >/dev/null
-    cmake --build --preset "linux-$arch" >/dev/null
+    for preset in "linux-$arch" windows; do
+      cmake --preset "$preset" -DSKEDMILL_TESTS=OFF --no-warn-unused-cli >/dev/null
+      cmake --build --preset "$preset" >/dev/null
+    done
     (cd "build-linux-$arch" && cpack >/dev/null)
+    (cd build-windows-i686 && cpack >/dev/null)
   )
 }
 
@@ -34,11 +38,11 @@ second=$work/second-checkout/of-skedmill
 build_copy "$first" 0022
 build_copy "$second" 0002
 
-for dir in build "build-linux-$arch"; do
+for dir in build "build-linux-$arch" build-windows-i686; do
   (cd "$first/$dir" && sha256sum -c SHA256SUMS)
   (cd "$second/$dir" && sha256sum --quiet -c SHA256SUMS)
   cmp "$first/$dir/SHA256SUMS" "$second/$dir/SHA256SUMS"
-  for package in "$first/$dir"/skedmill[-_]*.{deb,tar.gz}; do
+  for package in "$first/$dir"/skedmill[-_]*.{deb,tar.gz,zip}; do
     [[ -e $package ]] || continue
     cmp "$package" "$second/$dir/${package##*/}"
     echo "$(basename "$package"): the same bytes from both builds"
