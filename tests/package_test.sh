@@ -122,6 +122,7 @@ check_zip() {
     echo "  holds skedmill.exe; not run: this machine cannot execute 32-bit x86 code"
     return
   fi
+  [[ -n $wineserver ]] && "$wineserver" -k  # the server of an earlier build's prefix
   # The Windows lane's prefix when there is one: Wine's first start is slow.
   export WINEPREFIX=$2/wine-prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # One persistent wine server for both runs (see tests/windows_lane.sh).
