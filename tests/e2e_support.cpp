@@ -23,7 +23,15 @@ ProgramUnderTest& program_under_test() {
     return instance;
 }
 
-bool runs_through_runner() { return !program_under_test().runner.empty(); }
+bool runs_windows_program() {
+    static const bool windows = [] {
+        std::ifstream in(program_under_test().program, std::ios::binary);
+        char magic[2] = {};
+        in.read(magic, sizeof magic);
+        return in && magic[0] == 'M' && magic[1] == 'Z';
+    }();
+    return windows;
+}
 
 ScratchDirectory::ScratchDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "skedmill-e2e-XXXXXX").string();
@@ -54,9 +62,10 @@ RunResult ScratchDirectory::run(const std::vector<std::string>& arguments, std::
         dup2(pipe_ends[1], STDOUT_FILENO);
         const int null_device = open("/dev/null", O_RDWR);
         dup2(null_device, STDIN_FILENO);
-        // Standard error is not part of the program's output (the program
-        // writes nothing there; a runner such as Wine may).
-        if (!runs_through_runner()) dup2(pipe_ends[1], STDERR_FILENO);
+        // The program writes nothing to standard error, so it joins the output
+        // and any stray line fails the comparison. Wine writes its own notes
+        // there; qemu-user writes only when the guest program dies.
+        if (!runs_windows_program()) dup2(pipe_ends[1], STDERR_FILENO);
         else dup2(null_device, STDERR_FILENO);
         close(pipe_ends[0]);
         close(pipe_ends[1]);

@@ -1,5 +1,6 @@
 // Running the real program in a scratch directory for end-to-end tests. The
-// program's path and an optional runner prefix (such as "wine") come from the
+// program's path and an optional runner prefix (such as "wine", or
+// "qemu-mips-static" for a Linux build of another architecture) come from the
 // command line of the test executable, so the same cases run on every build.
 #pragma once
 
@@ -19,8 +20,10 @@ struct ProgramUnderTest {
 
 ProgramUnderTest& program_under_test();
 
-// True when the program runs through a runner (the Windows build under Wine).
-bool runs_through_runner();
+// True when the program under test is a Windows program (its file starts with
+// the "MZ" of an executable for Windows), run under Wine. The Windows program
+// splits and expands its own command line and has no POSIX device files.
+bool runs_windows_program();
 
 struct RunResult {
     std::string output;  // everything written to standard output, byte for byte

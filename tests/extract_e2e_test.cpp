@@ -208,7 +208,7 @@ TEST(Extract, ListingThatCannotBeCreated) {
 class ExtractOnPosix : public testing::Test {
 protected:
     void SetUp() override {
-        if (runs_through_runner()) GTEST_SKIP() << "staged with POSIX device files";
+        if (runs_windows_program()) GTEST_SKIP() << "staged with POSIX device files";
     }
 };
 

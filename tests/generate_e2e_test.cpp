@@ -315,7 +315,7 @@ TEST(Generate, OutputThatCannotBeOpened) {
 class GenerateOnPosix : public testing::Test {
 protected:
     void SetUp() override {
-        if (runs_through_runner()) GTEST_SKIP() << "staged with POSIX device files";
+        if (runs_windows_program()) GTEST_SKIP() << "staged with POSIX device files";
     }
 };
 

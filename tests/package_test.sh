@@ -1,33 +1,158 @@
 #!/usr/bin/env bash
-# Builds the .deb, unpacks it into a scratch root (dpkg -x, no install) and
-# converts the example listing with the packaged program, both ways.
-#   tests/package_test.sh BUILD_DIR
+# Makes the packages of each build directory given (cpack), unpacks every one
+# into a scratch directory (dpkg -x, tar, cmake -E tar; nothing is installed)
+# and checks it:
+#   - it holds exactly the program and, on Linux, its manual page;
+#   - a Linux program is static (no program interpreter, no shared library)
+#     and built for the architecture its package names;
+#   - the packaged program converts the example listing both ways, under
+#     qemu-user or Wine where it needs one, and every output byte (both
+#     messages, the guide pair, the listing written back) is the native
+#     build's;
+#   - SHA256SUMS beside the packages names each of them and checks out.
+# The first build directory is the native one whose program gives the
+# reference bytes (the release build, which makes the .deb and the x86_64
+# .tar.gz); the others are cross builds, each making its .tar.gz or .zip.
+#   tests/package_test.sh NATIVE_BUILD [CROSS_BUILD...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "$1")
+native=$(realpath "$1")
 
-(cd "$build" && cpack -G DEB >/dev/null)
-package=$(ls "$build"/skedmill_*.deb)
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-dpkg -x "$package" "$root"
-test -x "$root/usr/bin/skedmill"
-test -f "$root/usr/share/man/man1/skedmill.1"* 
+scratch=$(mktemp -d)
+wineserver=""
+cleanup() {
+  [[ -n $wineserver ]] && "$wineserver" -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
-cp examples/tv.txt "$root/tv.txt"
-output=$("$root/usr/bin/skedmill" "$root/tv" | tr -d '\r')
-[[ "$output" == *".ndx and .pdt files created success." ]] || { echo "FAILED generate: $output"; exit 1; }
-mv "$root/tv.txt" "$root/original.txt"
-output=$("$root/usr/bin/skedmill" "$root/tv" /extract | tr -d '\r')
-[[ "$output" == *".txt file created success." ]] || { echo "FAILED extract: $output"; exit 1; }
-cmp "$root/original.txt" "$root/tv.txt"
-echo "$(basename "$package"): the packaged program converts the example listing both ways"
+fail() { echo "FAILED: $*"; exit 1; }
 
-# The Windows .zip, when its build directory is given: skedmill.exe at its top.
-if [[ $# -ge 2 ]]; then
-  windows_build=$(realpath "$2")
-  (cd "$windows_build" && cpack -G ZIP >/dev/null)
-  zip=$(ls "$windows_build"/skedmill-*-win32.zip)
-  cmake -E tar tf "$zip" | grep -qx 'skedmill.exe' || { echo "FAILED: no skedmill.exe in $zip"; exit 1; }
-  echo "$(basename "$zip"): holds skedmill.exe"
-fi
+# convert_example DIR PROGRAM [RUNNER...]: the example listing into DIR/tv.ndx
+# and DIR/tv.pdt, then back into DIR/back/tv.txt; both messages into DIR/out.
+convert_example() {
+  local dir=$1 program=$2
+  shift 2
+  mkdir -p "$dir/back"
+  cp examples/tv.txt "$dir/tv.txt"
+  (cd "$dir" && "$@" "$program" tv >out) || fail "generate with $program"
+  cp "$dir/tv.ndx" "$dir/tv.pdt" "$dir/back/"
+  (cd "$dir/back" && "$@" "$program" tv /extract >>../out) || fail "extract with $program"
+}
+
+# same_as_native DIR PACKAGE: every output of convert_example is the native build's.
+same_as_native() {
+  local file
+  for file in out tv.ndx tv.pdt back/tv.txt; do
+    cmp "$scratch/native/$file" "$1/$file" || fail "$2: $file differs from the native build's"
+  done
+}
+
+convert_example "$scratch/native" "$native/skedmill"
+cmp examples/tv.txt "$scratch/native/back/tv.txt" || fail "the native build does not give the example back"
+[[ $(tr -d '\r' <"$scratch/native/out") == *".ndx and .pdt files created success."*".txt file created success." ]] ||
+  fail "native build: $(cat "$scratch/native/out")"
+
+# static_for PROGRAM ARCH: an ELF program for ARCH that needs no loader and no shared library.
+static_for() {
+  local headers machine data
+  headers=$(readelf -hlW "$1")
+  machine=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
+  data=$(sed -n 's/^ *Data: *//p' <<<"$headers")
+  case $2 in
+    x86_64) [[ $machine == *X86-64* ]] ;;
+    aarch64) [[ $machine == AArch64 ]] ;;
+    armhf) [[ $machine == ARM ]] ;;
+    mipsel) [[ $machine == *MIPS* && $data == *"little endian"* ]] ;;
+    mips) [[ $machine == *MIPS* && $data == *"big endian"* ]] ;;
+    *) fail "no architecture $2" ;;
+  esac || fail "$1 is for $machine, $data, not $2"
+  ! grep -q 'INTERP' <<<"$headers" || fail "$1 asks for a program interpreter"
+  ! readelf -dW "$1" | grep -q 'NEEDED' || fail "$1 needs shared libraries: $(readelf -dW "$1" | grep NEEDED)"
+  echo "  $(basename "$1") for $2: no program interpreter, no shared library; ldd: $(ldd "$1" 2>&1 | head -n 1 | tr -d '\t')"
+}
+
+# runner_for ARCH: the words that run a program of ARCH here.
+runner_for() {
+  case $1 in
+    "$(uname -m)") ;;
+    aarch64) echo qemu-aarch64-static ;;
+    armhf) echo qemu-arm-static ;;
+    mipsel) echo qemu-mipsel-static ;;
+    mips) echo qemu-mips-static ;;
+  esac
+}
+
+check_deb() {
+  local root
+  root=$(mktemp -d -p "$scratch")
+  dpkg -x "$1" "$root"
+  [[ $(cd "$root" && find . ! -type d | sort) == $'./usr/bin/skedmill\n./usr/share/man/man1/skedmill.1' ]] ||
+    fail "$1 holds $(cd "$root" && find . ! -type d)"
+  static_for "$root/usr/bin/skedmill" "$(uname -m)"
+  convert_example "$root/run" "$root/usr/bin/skedmill"
+  same_as_native "$root/run" "$1"
+  echo "  holds the program and its manual page; converts the example both ways to the native build's bytes"
+}
+
+check_tgz() {
+  local name=${1##*/}
+  local top=${name%.tar.gz}
+  local arch=${top##*-linux-}
+  local root
+  root=$(mktemp -d -p "$scratch")
+  tar -xzf "$1" -C "$root"
+  [[ $(cd "$root" && find . ! -type d | sort) == "./$top/bin/skedmill"$'\n'"./$top/share/man/man1/skedmill.1" ]] ||
+    fail "$1 holds $(cd "$root" && find . ! -type d)"
+  static_for "$root/$top/bin/skedmill" "$arch"
+  local runner
+  runner=$(runner_for "$arch")
+  convert_example "$root/run" "$root/$top/bin/skedmill" $runner
+  same_as_native "$root/run" "$1"
+  echo "  holds the program and its manual page; converts the example both ways${runner:+ under $runner} to the native build's bytes"
+}
+
+check_zip() {
+  local root
+  root=$(mktemp -d -p "$scratch")
+  (cd "$root" && cmake -E tar xf "$1")
+  [[ $(cd "$root" && find . ! -type d) == ./skedmill.exe ]] || fail "$1 holds $(cd "$root" && find . ! -type d)"
+  # The shipped .exe is 32-bit; Wine runs it only where the kernel runs 32-bit x86 code.
+  if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "  holds skedmill.exe; not run: this machine cannot execute 32-bit x86 code"
+    return
+  fi
+  [[ -n $wineserver ]] && "$wineserver" -k  # the server of an earlier build's prefix
+  # The Windows lane's prefix when there is one: Wine's first start is slow.
+  export WINEPREFIX=$2/wine-prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # One persistent wine server for both runs (see tests/windows_lane.sh).
+  wineserver=/usr/lib/wine/wineserver32
+  [[ -x /usr/lib/wine/wineserver64 ]] && wineserver=/usr/lib/wine/wineserver64
+  mkdir -p "$WINEPREFIX"
+  "$wineserver" -p
+  /usr/lib/wine/wine wineboot --init >/dev/null 2>&1
+  convert_example "$root/run" "$root/skedmill.exe" /usr/lib/wine/wine
+  same_as_native "$root/run" "$1"
+  echo "  holds skedmill.exe; converts the example both ways under Wine to the native build's bytes"
+}
+
+for build in "$@"; do
+  build=$(realpath "$build")
+  rm -f "$build"/skedmill[-_]*.{deb,tar.gz,zip} "$build/SHA256SUMS"
+  cmake --build "$build" >/dev/null  # configured again if the packaging changed
+  (cd "$build" && cpack >/dev/null)
+  packages=$(compgen -G "$build/skedmill[-_]*.deb"; compgen -G "$build/skedmill-*.tar.gz"; compgen -G "$build/skedmill-*.zip") ||
+    true
+  [[ -n $packages ]] || fail "cpack made no package in $build"
+  for package in $packages; do
+    echo "$(basename "$package"):"
+    case $package in
+      *.deb) check_deb "$package" ;;
+      *.tar.gz) check_tgz "$package" ;;
+      *.zip) check_zip "$package" "$build" ;;
+    esac
+    grep -q "  $(basename "$package")\$" "$build/SHA256SUMS" || fail "SHA256SUMS in $build does not name $(basename "$package")"
+  done
+  (cd "$build" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS in $build"
+  echo "$(basename "$build")/SHA256SUMS: every package checks out"
+done

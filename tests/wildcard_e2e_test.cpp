@@ -16,7 +16,7 @@ namespace {
 class Wildcards : public testing::Test {
 protected:
     void SetUp() override {
-        if (!runs_through_runner()) GTEST_SKIP() << "the shell expands wildcards on POSIX";
+        if (!runs_windows_program()) GTEST_SKIP() << "the shell expands wildcards on POSIX";
     }
 };
 
