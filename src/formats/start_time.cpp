@@ -16,8 +16,9 @@ constexpr std::uint16_t kLastValidYear = 30827;
 // Days before the first of each month in a common year.
 constexpr std::uint16_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
+// Most years are no multiple of 4, which one test settles.
 bool is_leap_year(std::uint32_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
 std::uint32_t days_in_month(std::uint32_t year, std::uint32_t month) {
@@ -28,51 +29,51 @@ std::uint32_t days_in_month(std::uint32_t year, std::uint32_t month) {
 }  // namespace
 
 bool is_valid_calendar_time(const SYSTEMTIME& time) {
+    // Every month has its 28th day: only a later day needs the month's length.
     return time.year >= kFirstYear && time.year <= kLastValidYear && time.month >= 1 && time.month <= 12 &&
-           time.day >= 1 && time.day <= days_in_month(time.year, time.month) && time.hour <= 23 &&
-           time.minute <= 59 && time.second <= 59 && time.milliseconds <= 999;
+           time.day >= 1 && (time.day <= 28 || time.day <= days_in_month(time.year, time.month)) &&
+           time.hour <= 23 && time.minute <= 59 && time.second <= 59 && time.milliseconds <= 999;
 }
 
 bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out) {
     if (!is_valid_calendar_time(time)) return false;
-    const std::uint64_t years = time.year - kFirstYear;
-    std::uint64_t days = years * kDaysPerYear + years / 4 - years / 100 + years / 400;
+    // 32 bits suffice: the last valid year ends before day 11 million.
+    const std::uint32_t years = time.year - kFirstYear;
+    std::uint32_t days = years * kDaysPerYear + years / 4 - years / 100 + years / 400;
     days += kDaysBeforeMonth[time.month - 1] + (time.month > 2 && is_leap_year(time.year) ? 1 : 0);
     days += time.day - 1u;
-    const std::uint64_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
+    const std::uint32_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
     out = days * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
     return true;
 }
 
 bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
     if (start_time >= kFirstUnrepresentableStartTime) return false;
-    const std::uint64_t total_days = start_time / kTicksPerDay;
-    const std::uint64_t ticks_of_day = start_time % kTicksPerDay;
+    // Below 2^63 ticks there are fewer than 11 million days: 32 bits from here.
+    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
+    const std::uint64_t ticks_of_day = start_time - total_days * kTicksPerDay;
 
     // 1601-01-01 was a Monday.
     const auto day_of_week = static_cast<std::uint16_t>((total_days + 1) % 7);
 
-    std::uint64_t days = total_days;
-    const std::uint64_t cycles400 = days / kDaysPer400Years;
-    days %= kDaysPer400Years;
-    // The last century of a cycle and the last year of a 4-year run are one day
-    // longer; the clamps keep their final day (a 31 December) in place.
-    std::uint64_t centuries = days / kDaysPer100Years;
-    if (centuries == 4) centuries = 3;
-    days -= centuries * kDaysPer100Years;
-    const std::uint64_t quads = days / kDaysPer4Years;
-    days -= quads * kDaysPer4Years;
-    std::uint64_t years = days / kDaysPerYear;
-    if (years == 4) years = 3;
-    days -= years * kDaysPerYear;
+    // Counted from 1 March 1600, a 400-year cycle starts with a March and
+    // each year ends with the leap day, if it has one: then the years of a
+    // cycle follow from its day number alone, and the months from March on
+    // have lengths that (153 * m + 2) / 5 reproduces (31, 30, 31, 30, 31 ...).
+    // 1 January 1601 is day 306 of that count.
+    const std::uint32_t days_from_march_1600 = total_days + 306;
+    const std::uint32_t cycles400 = days_from_march_1600 / kDaysPer400Years;
+    const std::uint32_t day_of_cycle = days_from_march_1600 - cycles400 * kDaysPer400Years;
+    const std::uint32_t year_of_cycle = (day_of_cycle - day_of_cycle / (kDaysPer4Years - 1) +
+                                         day_of_cycle / kDaysPer100Years - day_of_cycle / (kDaysPer400Years - 1)) /
+                                        kDaysPerYear;
+    const std::uint32_t day_of_year = day_of_cycle - (kDaysPerYear * year_of_cycle + year_of_cycle / 4 - year_of_cycle / 100);
+    const std::uint32_t month_from_march = (5 * day_of_year + 2) / 153;  // 0 = March .. 11 = February
+    const std::uint32_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+    const std::uint32_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+    const std::uint32_t year = 1600 + cycles400 * 400 + year_of_cycle + (month <= 2 ? 1 : 0);
 
-    const std::uint64_t year = kFirstYear + cycles400 * 400 + centuries * 100 + quads * 4 + years;
-    const bool leap = is_leap_year(static_cast<std::uint32_t>(year));
-    std::uint32_t month = 12;
-    while (month > 1 && days < kDaysBeforeMonth[month - 1] + (month > 2 && leap ? 1u : 0u)) --month;
-    const std::uint64_t day = days - kDaysBeforeMonth[month - 1] - (month > 2 && leap ? 1u : 0u) + 1;
-
-    const std::uint64_t seconds_of_day = ticks_of_day / kTicksPerSecond;
+    const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);
     out.year = static_cast<std::uint16_t>(year);
     out.month = static_cast<std::uint16_t>(month);
     out.day_of_week = day_of_week;

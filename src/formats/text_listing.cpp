@@ -1,6 +1,6 @@
 #include "text_listing.hpp"
 
-#include <charconv>
+#include <array>
 #include <cstring>
 
 namespace skedmill {
@@ -8,65 +8,59 @@ namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
-bool is_white_space(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// White space is 0x20 and 0x09..0x0D: one table lookup per byte of a scan.
+constexpr auto kWhiteSpace = [] {
+    std::array<bool, 256> white{};
+    white[' '] = true;
+    for (int c = 0x09; c <= 0x0D; ++c) white[c] = true;
+    return white;
+}();
 
-// Decodes raw bytes in place: everything from a Ctrl-Z on is dropped, CR LF
-// becomes LF, and a CR that ends the chunk waits for the next chunk (unless
-// nothing can follow it). Returns the decoded size.
-std::size_t decode_chunk(ListingReader& reader, std::size_t size) {
-    std::uint8_t* bytes = reader.buffer.get();
-    if (const void* ctrl_z = std::memchr(bytes, kCtrlZ, size)) {
-        size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z) - bytes);
-        reader.finished = true;
-    }
-    std::size_t out = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const void* cr = std::memchr(bytes + i, '\r', size - i);
-        const std::size_t run_end = cr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes) : size;
-        if (out != i) std::memmove(bytes + out, bytes + i, run_end - i);
-        out += run_end - i;
-        i = run_end;
-        if (!cr) break;
-        if (i + 1 == size && !reader.finished) {
-            reader.carried_cr = true;
-            break;
-        }
-        if (i + 1 < size && bytes[i + 1] == '\n') {
-            ++i;  // the LF opens the next run
-            continue;
-        }
-        bytes[out++] = '\r';  // a lone CR is an ordinary byte
-        ++i;
-    }
-    return out;
-}
+bool is_white_space(int c) { return kWhiteSpace[static_cast<std::uint8_t>(c)]; }
+bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10u; }
 
-// Makes at least one decoded byte available; false at the end or on failure.
+// The buffer holds the listing's bytes as they are, cut at the first Ctrl-Z.
+// CR LF is not folded here: before a title, a CR is white space just as the
+// LF after it, so the pair reads as one LF would; only the title's end needs
+// to know that a CR right before its LF belongs to the line break. A CR that
+// ends a chunk is held back for the next one (unless nothing can follow it),
+// so a CR LF is never split between two chunks, and the next read is made,
+// as it must be, before that CR is looked at. After the bytes held, a NUL
+// stops every scan of the fast path at the buffer's end without a bounds
+// check (a NUL is neither white space nor a digit).
+
+// Makes at least one byte available; false at the end or on failure.
 bool refill(ListingReader& reader) {
     while (!reader.finished) {
+        std::uint8_t* bytes = reader.buffer.get();
         std::size_t kept = 0;
         if (reader.carried_cr) {
-            reader.buffer[0] = '\r';
+            bytes[0] = '\r';
             kept = 1;
         }
-        const std::int64_t got = reader.source(reader.context, reader.buffer.get() + kept, reader.buffer_size - kept);
+        const std::int64_t got = reader.source(reader.context, bytes + kept, reader.buffer_size - kept);
         reader.position = 0;
         reader.end = 0;
         if (got < 0) {
+            bytes[0] = 0;
             reader.failed = true;
             reader.finished = true;
             return false;
         }
         reader.carried_cr = false;
-        if (got == 0) {
+        std::size_t size = kept + static_cast<std::size_t>(got);
+        if (got == 0) reader.finished = true;  // a CR as the very last byte is an ordinary byte
+        if (const void* ctrl_z = std::memchr(bytes, kCtrlZ, size)) {
+            size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z) - bytes);
             reader.finished = true;
-            reader.end = kept;  // a CR as the very last byte is an ordinary byte
-            return kept != 0;
         }
-        reader.end = decode_chunk(reader, kept + static_cast<std::size_t>(got));
-        if (reader.end != 0) return true;
+        if (size != 0 && bytes[size - 1] == '\r' && !reader.finished) {
+            reader.carried_cr = true;
+            --size;
+        }
+        reader.end = size;
+        bytes[size] = 0;
+        if (size != 0) return true;
     }
     return false;
 }
@@ -111,6 +105,47 @@ bool read_integer(ListingReader& reader, std::uint16_t& out) {
     return true;
 }
 
+// The common case, about a tenth of the work of the general path below: the
+// whole entry, up to its title's LF, is in the buffer and its title is not
+// too long. Reads it and returns true; otherwise returns false having
+// changed nothing in `reader`, and the general path reads the entry (it
+// finds the same bytes and answers what this path leaves open: a number or
+// a title that goes on in the next chunk, an entry that does not match, a
+// title too long).
+bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
+    const std::uint8_t* const bytes = reader.buffer.get();
+    const std::uint8_t* const end = bytes + reader.end;  // *end is the NUL stop
+    const std::uint8_t* next = bytes + reader.position;
+    std::uint16_t* const numbers[] = {&entry.day,  &entry.month,  &entry.year,
+                                      &entry.hour, &entry.minute, &entry.weekday};
+    for (std::uint16_t* number : numbers) {
+        while (is_white_space(*next)) ++next;
+        const bool negative = *next == '-';
+        if (*next == '+' || *next == '-') ++next;
+        if (!is_digit(*next)) return false;
+        // Unsigned arithmetic wraps modulo 2^32, a multiple of 65,536, so the
+        // low 16 bits come out as with a reduction at every digit.
+        std::uint32_t value = 0;
+        do value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
+        while (is_digit(*next));
+        if (next == end) return false;
+        *number = static_cast<std::uint16_t>(negative ? 0u - value : value);
+    }
+    while (is_white_space(*next)) ++next;
+    if (next == end) return false;
+    const auto* lf = static_cast<const std::uint8_t*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+    if (!lf) return false;
+    // `next` is no white space, so a CR before the LF comes after it.
+    const std::uint8_t* title_end = lf[-1] == '\r' ? lf - 1 : lf;
+    if (const void* nul = std::memchr(next, 0, static_cast<std::size_t>(title_end - next))) {
+        title_end = static_cast<const std::uint8_t*>(nul);
+    }
+    if (static_cast<std::size_t>(title_end - next) > kMaxTitleLength) return false;
+    entry.title.assign(reinterpret_cast<const char*>(next), reinterpret_cast<const char*>(title_end));
+    reader.position = static_cast<std::size_t>(lf - bytes);
+    return true;
+}
+
 ListingRead over(const ListingReader& reader) {
     return reader.failed ? ListingRead::read_error : ListingRead::end;
 }
@@ -122,10 +157,13 @@ void start_listing(ListingReader& reader, ListingSource source, void* context, s
     reader.source = source;
     reader.context = context;
     reader.buffer_size = buffer_size < 2 ? 2 : buffer_size;
-    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(reader.buffer_size);
+    // One byte more for the NUL after the bytes held.
+    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(reader.buffer_size + 1);
+    reader.buffer[0] = 0;
 }
 
 ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
+    if (read_entry_in_buffer(reader, entry)) return ListingRead::entry;
     std::uint16_t* const numbers[] = {&entry.day,  &entry.month,  &entry.year,
                                       &entry.hour, &entry.minute, &entry.weekday};
     for (std::uint16_t* number : numbers) {
@@ -134,7 +172,8 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
     skip_white_space(reader);
     if (peek(reader) < 0) return over(reader);
 
-    // The title: the bytes up to the next LF, cut at the first NUL.
+    // The title: the bytes up to the next LF, less a CR right before it,
+    // cut at the first NUL.
     entry.title.clear();
     bool cut_at_nul = false;
     for (;;) {
@@ -144,8 +183,10 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
         const std::size_t line_part = lf ? static_cast<const std::uint8_t*>(lf) - start : available;
         if (!cut_at_nul) {
             const void* nul = std::memchr(start, 0, line_part);
-            const std::size_t title_part = nul ? static_cast<const std::uint8_t*>(nul) - start : line_part;
+            std::size_t title_part = nul ? static_cast<const std::uint8_t*>(nul) - start : line_part;
             cut_at_nul = nul != nullptr;
+            // The CR of a CR LF (both are in the buffer: see refill).
+            if (lf && !nul && title_part != 0 && start[title_part - 1] == '\r') --title_part;
             if (entry.title.size() + title_part > kMaxTitleLength) return ListingRead::title_too_long;
             entry.title.append(reinterpret_cast<const char*>(start), title_part);
         }
@@ -155,22 +196,69 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
     return reader.failed ? ListingRead::read_error : ListingRead::entry;
 }
 
+namespace {
+
+// Writes `value` in decimal, no leading zeros; returns the end. Two digits at
+// a time from a table: most numbers of a listing have one or two digits.
+char* put_decimal(char* out, std::uint32_t value) {
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        std::memcpy(out, kPairs + 2 * value, 2);
+        return out + 2;
+    }
+    char digits[5];
+    char* first = digits + sizeof digits;
+    while (value >= 100) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        first -= 2;
+        std::memcpy(first, kPairs + 2 * value, 2);
+    } else {
+        *--first = static_cast<char>('0' + value);
+    }
+    const auto length = static_cast<std::size_t>(digits + sizeof digits - first);
+    std::memcpy(out, first, length);
+    return out + length;
+}
+
+}  // namespace
+
 void append_listing_entry(std::string& out, const ListingEntry& entry) {
-    // The numbers line is composed on the stack and appended once: six numbers
-    // of at most five digits, five blanks, CR LF.
-    char line[6 * 5 + 5 + 2];
-    char* next = line;
+    // Both lines are composed on the stack and appended at once when the
+    // title is short and has no LF (the usual case): six numbers of at most
+    // five digits, five blanks, CR LF, then the title and CR LF.
+    constexpr std::size_t kNumbersLine = 6 * 5 + 5 + 2;
+    constexpr std::size_t kShortTitle = 200;
+    char lines[kNumbersLine + kShortTitle + 2];
+    char* next = lines;
     const std::uint16_t numbers[] = {entry.day, entry.month, entry.year, entry.hour, entry.minute, entry.weekday};
     for (std::uint16_t number : numbers) {
-        next = std::to_chars(next, line + sizeof line, number).ptr;
+        next = put_decimal(next, number);
         *next++ = ' ';
     }
     next[-1] = '\r';
     *next++ = '\n';
-    out.append(line, next);
 
     const char* title = entry.title.c_str();
     std::size_t length = std::strlen(title);  // up to the first NUL
+    if (length <= kShortTitle && !std::memchr(title, '\n', length)) {
+        std::memcpy(next, title, length);
+        next += length;
+        *next++ = '\r';
+        *next++ = '\n';
+        out.append(lines, next);
+        return;
+    }
+    out.append(lines, next);
     for (const char* lf; (lf = static_cast<const char*>(std::memchr(title, '\n', length))) != nullptr;) {
         out.append(title, lf).append("\r\n");
         length -= static_cast<std::size_t>(lf + 1 - title);
