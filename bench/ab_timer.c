@@ -8,8 +8,12 @@
  * fails quietly is never timed. Alternating the two commands spreads any
  * drift of the machine (other load, frequency) over both alike, so the
  * median of the per-pair ratios A/B is steadier than a ratio of two means.
- * Prints one line, times in milliseconds:
- *   A_MEAN A_MIN B_MEAN B_MIN RATIO_MEDIAN RATIO_Q1 RATIO_Q3
+ * The same is done for each run's processor time (user and system, from
+ * wait4), which leaves out the time a run waits for a processor while other
+ * work holds the machine: when that ratio and the wall-time one differ, the
+ * machine was not idle enough for the wall times.
+ * Prints one line, times in milliseconds (wall), ratios of medians:
+ *   A_MEAN A_MIN B_MEAN B_MIN RATIO_MEDIAN RATIO_Q1 RATIO_Q3 CPU_RATIO_MEDIAN CPU_RATIO_Q1 CPU_RATIO_Q3
  * Exits 0, or 2 with a message on standard error. */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,7 +34,8 @@ struct Command {
     char* expected;  /* the whole expected standard output */
     size_t expected_size;
     int expected_status;
-    double* times;  /* seconds, one per timed run */
+    double* times;      /* wall seconds, one per timed run */
+    double* cpu_times;  /* processor seconds, one per timed run */
 };
 
 static void die(const char* what, const char* detail) {
@@ -58,8 +64,9 @@ static double now(void) {
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-/* Runs the command once and returns its wall time; checks what it did. */
-static double run_once(const struct Command* command, int null_input, const char* capture_path) {
+/* Runs the command once and returns its wall time, and its processor time
+ * in `cpu`; checks what it did. */
+static double run_once(const struct Command* command, int null_input, const char* capture_path, double* cpu) {
     const int capture = open(capture_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (capture < 0) die("cannot open ", capture_path);
     posix_spawn_file_actions_t actions;
@@ -73,8 +80,11 @@ static double run_once(const struct Command* command, int null_input, const char
         die("cannot start ", command->argv[0]);
     }
     int status;
-    if (waitpid(child, &status, 0) != child) die("cannot wait for ", command->argv[0]);
+    struct rusage usage;
+    if (wait4(child, &status, 0, &usage) != child) die("cannot wait for ", command->argv[0]);
     const double elapsed = now() - start;
+    *cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     posix_spawn_file_actions_destroy(&actions);
 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != command->expected_status) {
@@ -114,6 +124,7 @@ int main(int argc, char** argv) {
         if (commands[c].expected_size > 4096) die("expected output too long: ", argv[3 + 2 * c]);
         commands[c].expected_status = atoi(argv[4 + 2 * c]);
         commands[c].times = malloc(sizeof(double) * (size_t)(pairs > 0 ? pairs : 1));
+        commands[c].cpu_times = malloc(sizeof(double) * (size_t)(pairs > 0 ? pairs : 1));
     }
     commands[0].argv = argv + 7;
     int separator = 7;
@@ -131,23 +142,33 @@ int main(int argc, char** argv) {
 
     for (int i = -warmup; i < pairs; ++i) {
         for (int c = 0; c < 2; ++c) {
-            const double elapsed = run_once(&commands[c], null_input, capture_path);
-            if (i >= 0) commands[c].times[i] = elapsed;
+            double cpu;
+            const double elapsed = run_once(&commands[c], null_input, capture_path, &cpu);
+            if (i >= 0) {
+                commands[c].times[i] = elapsed;
+                commands[c].cpu_times[i] = cpu;
+            }
         }
     }
     unlink(capture_path);
 
     double* ratios = malloc(sizeof(double) * (size_t)pairs);
+    double* cpu_ratios = malloc(sizeof(double) * (size_t)pairs);
     double mean[2] = {0, 0}, least[2] = {1e9, 1e9};
     for (int i = 0; i < pairs; ++i) {
         ratios[i] = commands[0].times[i] / commands[1].times[i];
+        /* A run too short for the clock of processor time counts as 1 us. */
+        cpu_ratios[i] = (commands[0].cpu_times[i] > 0 ? commands[0].cpu_times[i] : 1e-6) /
+                        (commands[1].cpu_times[i] > 0 ? commands[1].cpu_times[i] : 1e-6);
         for (int c = 0; c < 2; ++c) {
             mean[c] += commands[c].times[i] / pairs;
             if (commands[c].times[i] < least[c]) least[c] = commands[c].times[i];
         }
     }
     qsort(ratios, (size_t)pairs, sizeof(double), compare_doubles);
-    printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", mean[0] * 1e3, least[0] * 1e3, mean[1] * 1e3, least[1] * 1e3,
-           quantile(ratios, pairs, 0.5), quantile(ratios, pairs, 0.25), quantile(ratios, pairs, 0.75));
+    qsort(cpu_ratios, (size_t)pairs, sizeof(double), compare_doubles);
+    printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", mean[0] * 1e3, least[0] * 1e3, mean[1] * 1e3,
+           least[1] * 1e3, quantile(ratios, pairs, 0.5), quantile(ratios, pairs, 0.25), quantile(ratios, pairs, 0.75),
+           quantile(cpu_ratios, pairs, 0.5), quantile(cpu_ratios, pairs, 0.25), quantile(cpu_ratios, pairs, 0.75));
     return 0;
 }

@@ -78,18 +78,19 @@ calls() {
 }
 
 echo "guides: a = 32,755 entries, empty titles; b = 2,900 entries, 20-byte titles; c = a week, 400 entries"
-echo "each run against its floor, A B A B, $pairs timed pairs after $warmup; ratio = median of the pair ratios (quartiles)"
-printf '%-11s %9s %9s %10s %10s %6s %13s %7s %6s %7s\n' run "mean (ms)" "min (ms)" "floor mean" "floor min" ratio quartiles target calls "floor"
+echo "each run against its floor, A B A B, $pairs timed pairs after $warmup; ratio = median of the pair ratios of"
+echo "wall time (quartiles), cpu ratio = the same of processor time; calls = system calls of the run and of its floor"
+printf '%-11s %9s %9s %10s %10s %6s %11s %9s %6s %6s %6s\n' run "mean (ms)" "min (ms)" "floor mean" "floor min" ratio quartiles "cpu ratio" target calls floor
 for i in "${!names[@]}"; do
   read -r -a command <<<"${commands[$i]}"
   read -r -a floor <<<"${floors[$i]}"
   floor_out=$work/io_floor.out
   [[ $i == 0 ]] && floor_out=$work/start_floor.out
-  read -r mean least floor_mean floor_least ratio q1 q3 < <("$tools/skedmill_ab_timer" "$pairs" "$warmup" \
-    "$work/${expected[$i]}.out" "${statuses[$i]}" "$floor_out" 0 "${command[@]}" -- "${floor[@]}")
-  printf '%-11s %9s %9s %10s %10s %6.2f %13s %7s %6s %7s\n' "${names[$i]}" "$mean" "$least" "$floor_mean" \
-    "$floor_least" "$ratio" "$(printf '%.2f..%.2f' "$q1" "$q3")" "${targets[$i]}" "$(calls "${command[@]}")" \
-    "$(calls "${floor[@]}")"
+  read -r mean least floor_mean floor_least ratio q1 q3 cpu_ratio _ < <("$tools/skedmill_ab_timer" "$pairs" \
+    "$warmup" "$work/${expected[$i]}.out" "${statuses[$i]}" "$floor_out" 0 "${command[@]}" -- "${floor[@]}")
+  printf '%-11s %9s %9s %10s %10s %6.2f %11s %9.2f %6s %6s %6s\n' "${names[$i]}" "$mean" "$least" "$floor_mean" \
+    "$floor_least" "$ratio" "$(printf '%.2f..%.2f' "$q1" "$q3")" "$cpu_ratio" "${targets[$i]}" \
+    "$(calls "${command[@]}")" "$(calls "${floor[@]}")"
 done
 # The last timed runs left the same files as the reference runs.
 for guide in a b c; do

@@ -122,5 +122,53 @@ TEST(StartTime, ConsecutiveDaysRoundTripWithAdvancingWeekday) {
     }
 }
 
+// Every day from 1 January 1601 to the last start time below 2^63 against
+// a calendar kept here day by day, each at a different time of day; the
+// conversions look months and years up in tables, so every day is tried.
+TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
+    const auto days_in = [](std::uint32_t year, std::uint32_t month) -> std::uint32_t {
+        if (month == 2) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+        return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
+    };
+    std::uint32_t year = 1601, month = 1, day = 1, weekday = 1;  // a Monday
+    std::uint64_t mismatches = 0;
+    FILETIME day_start = 0;
+    for (std::uint64_t n = 0; day_start < FILETIME{1} << 63; ++n, day_start += kTicksPerDay) {
+        const std::uint32_t second_of_day = static_cast<std::uint32_t>(n * 7919 % 86'400);
+        const std::uint32_t millisecond = static_cast<std::uint32_t>(n % 1000);
+        const FILETIME ticks = day_start + second_of_day * kTicksPerSecond + millisecond * 10'000 + n % 10'000;
+        if (ticks < FILETIME{1} << 63) {
+            SYSTEMTIME time{};
+            const bool converted = file_time_to_system_time(ticks, time);
+            const SYSTEMTIME expected{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                                      static_cast<std::uint16_t>(weekday), static_cast<std::uint16_t>(day),
+                                      static_cast<std::uint16_t>(second_of_day / 3600),
+                                      static_cast<std::uint16_t>(second_of_day / 60 % 60),
+                                      static_cast<std::uint16_t>(second_of_day % 60),
+                                      static_cast<std::uint16_t>(millisecond)};
+            const bool same = converted && time.year == expected.year && time.month == expected.month &&
+                              time.day_of_week == expected.day_of_week && time.day == expected.day &&
+                              time.hour == expected.hour && time.minute == expected.minute &&
+                              time.second == expected.second && time.milliseconds == expected.milliseconds;
+            FILETIME back = 0;
+            const bool back_same = year > 30827 || (system_time_to_file_time(expected, back) &&
+                                                    back == ticks - n % 10'000);
+            if (!same || !back_same) {
+                if (++mismatches <= 5) ADD_FAILURE() << year << "-" << month << "-" << day << " (day " << n << ")";
+            }
+        }
+        weekday = (weekday + 1) % 7;
+        if (++day > days_in(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    EXPECT_EQ(0u, mismatches);
+    EXPECT_EQ(30828u, year);  // the walk reached past 14 September 30828
+}
+
 }  // namespace
 }  // namespace skedmill

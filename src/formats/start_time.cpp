@@ -1,13 +1,13 @@
 #include "start_time.hpp"
 
+#include <array>
+
 namespace skedmill {
 namespace {
 
 // The count starts on 1601-01-01, the first day of a 400-year Gregorian cycle,
 // so whole cycles of 400, 100, 4 and 1 years can be counted from there.
 constexpr std::uint32_t kDaysPer400Years = 146'097;
-constexpr std::uint32_t kDaysPer100Years = 36'524;
-constexpr std::uint32_t kDaysPer4Years = 1'461;
 constexpr std::uint32_t kDaysPerYear = 365;
 
 constexpr std::uint16_t kFirstYear = 1601;
@@ -15,6 +15,34 @@ constexpr std::uint16_t kLastValidYear = 30827;
 
 // Days before the first of each month in a common year.
 constexpr std::uint16_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// The first day of each year of a 400-year cycle that starts on 1 March:
+// year y of the cycle runs from 1 March of year y to the end of February,
+// and the last entry is the cycle's length.
+constexpr auto kMarchYearStarts = [] {
+    std::array<std::uint32_t, 402> starts{};
+    for (std::uint32_t y = 0; y < starts.size(); ++y) starts[y] = y * 365 + y / 4 - y / 100 + y / 400;
+    return starts;
+}();
+
+// day_of_cycle * kYearsPerDayScaled >> kYearsPerDayShift is within one of
+// the year of the cycle (about day / 365.2425); a unit test tries every day.
+constexpr std::uint32_t kYearsPerDayShift = 20;
+constexpr std::uint32_t kYearsPerDayScaled = (std::uint32_t{400} << kYearsPerDayShift) / kDaysPer400Years;
+
+// Month (high byte) and day (low byte) of each day of a year that starts on
+// 1 March: the months from March on have the lengths 31, 30, 31, 30, 31 ...
+// that (153 * m + 2) / 5 reproduces, and February comes last.
+constexpr auto kMonthDayOfMarchYear = [] {
+    std::array<std::uint16_t, 366> month_days{};
+    for (std::uint32_t d = 0; d < month_days.size(); ++d) {
+        const std::uint32_t m = (5 * d + 2) / 153;  // 0 = March .. 11 = February
+        const std::uint32_t day = d - (153 * m + 2) / 5 + 1;
+        const std::uint32_t month = m < 10 ? m + 3 : m - 9;
+        month_days[d] = static_cast<std::uint16_t>(month << 8 | day);
+    }
+    return month_days;
+}();
 
 // Most years are no multiple of 4, which one test settles.
 bool is_leap_year(std::uint32_t year) {
@@ -57,20 +85,24 @@ bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
     const auto day_of_week = static_cast<std::uint16_t>((total_days + 1) % 7);
 
     // Counted from 1 March 1600, a 400-year cycle starts with a March and
-    // each year ends with the leap day, if it has one: then the years of a
-    // cycle follow from its day number alone, and the months from March on
-    // have lengths that (153 * m + 2) / 5 reproduces (31, 30, 31, 30, 31 ...).
-    // 1 January 1601 is day 306 of that count.
+    // each year ends with the leap day, if it has one: then the year of a
+    // cycle follows from its day number alone, and the day of that year gives
+    // the month and day the same way in every year. Both come from tables
+    // (a division costs several times a table look-up here, and this runs
+    // once per record). 1 January 1601 is day 306 of that count.
     const std::uint32_t days_from_march_1600 = total_days + 306;
     const std::uint32_t cycles400 = days_from_march_1600 / kDaysPer400Years;
     const std::uint32_t day_of_cycle = days_from_march_1600 - cycles400 * kDaysPer400Years;
-    const std::uint32_t year_of_cycle = (day_of_cycle - day_of_cycle / (kDaysPer4Years - 1) +
-                                         day_of_cycle / kDaysPer100Years - day_of_cycle / (kDaysPer400Years - 1)) /
-                                        kDaysPerYear;
-    const std::uint32_t day_of_year = day_of_cycle - (kDaysPerYear * year_of_cycle + year_of_cycle / 4 - year_of_cycle / 100);
-    const std::uint32_t month_from_march = (5 * day_of_year + 2) / 153;  // 0 = March .. 11 = February
-    const std::uint32_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
-    const std::uint32_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+    // An estimate at most one year off either way, then the table settles it.
+    std::uint32_t year_of_cycle = day_of_cycle * kYearsPerDayScaled >> kYearsPerDayShift;
+    if (day_of_cycle < kMarchYearStarts[year_of_cycle]) {
+        --year_of_cycle;
+    } else if (day_of_cycle >= kMarchYearStarts[year_of_cycle + 1]) {
+        ++year_of_cycle;
+    }
+    const std::uint16_t month_day = kMonthDayOfMarchYear[day_of_cycle - kMarchYearStarts[year_of_cycle]];
+    const std::uint32_t month = month_day >> 8;
+    const std::uint32_t day = month_day & 0xFF;
     const std::uint32_t year = 1600 + cycles400 * 400 + year_of_cycle + (month <= 2 ? 1 : 0);
 
     const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);

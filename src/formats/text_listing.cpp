@@ -105,7 +105,33 @@ bool read_integer(ListingReader& reader, std::uint16_t& out) {
     return true;
 }
 
-// The common case, about a tenth of the work of the general path below: the
+// One number of the fast path below: white space, an optional sign, digits
+// that end inside the buffer. Returns where it ended, or nullptr when the
+// general path must decide. Inlined at each of its six uses: a call would
+// cost about as much as the scan of a short number.
+[[gnu::always_inline]] inline const std::uint8_t* scan_number(const std::uint8_t* next, const std::uint8_t* end,
+                                                             std::uint16_t& out) {
+    while (is_white_space(*next)) ++next;
+    std::uint32_t value;
+    if (is_digit(*next)) {
+        // Unsigned arithmetic wraps modulo 2^32, a multiple of 65,536, so the
+        // low 16 bits come out as with a reduction at every digit.
+        value = static_cast<std::uint32_t>(*next++ - '0');
+        while (is_digit(*next)) value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
+    } else {
+        if (*next != '+' && *next != '-') return nullptr;
+        const bool negative = *next++ == '-';
+        if (!is_digit(*next)) return nullptr;
+        value = 0;
+        while (is_digit(*next)) value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
+        if (negative) value = 0u - value;
+    }
+    if (next == end) return nullptr;
+    out = static_cast<std::uint16_t>(value);
+    return next;
+}
+
+// The common case, a fraction of the work of the general path below: the
 // whole entry, up to its title's LF, is in the buffer and its title is not
 // too long. Reads it and returns true; otherwise returns false having
 // changed nothing in `reader`, and the general path reads the entry (it
@@ -116,20 +142,10 @@ bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
     const std::uint8_t* const bytes = reader.buffer.get();
     const std::uint8_t* const end = bytes + reader.end;  // *end is the NUL stop
     const std::uint8_t* next = bytes + reader.position;
-    std::uint16_t* const numbers[] = {&entry.day,  &entry.month,  &entry.year,
-                                      &entry.hour, &entry.minute, &entry.weekday};
-    for (std::uint16_t* number : numbers) {
-        while (is_white_space(*next)) ++next;
-        const bool negative = *next == '-';
-        if (*next == '+' || *next == '-') ++next;
-        if (!is_digit(*next)) return false;
-        // Unsigned arithmetic wraps modulo 2^32, a multiple of 65,536, so the
-        // low 16 bits come out as with a reduction at every digit.
-        std::uint32_t value = 0;
-        do value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
-        while (is_digit(*next));
-        if (next == end) return false;
-        *number = static_cast<std::uint16_t>(negative ? 0u - value : value);
+    if (!(next = scan_number(next, end, entry.day)) || !(next = scan_number(next, end, entry.month)) ||
+        !(next = scan_number(next, end, entry.year)) || !(next = scan_number(next, end, entry.hour)) ||
+        !(next = scan_number(next, end, entry.minute)) || !(next = scan_number(next, end, entry.weekday))) {
+        return false;
     }
     while (is_white_space(*next)) ++next;
     if (next == end) return false;
@@ -198,8 +214,8 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
 
 namespace {
 
-// Writes `value` in decimal, no leading zeros; returns the end. Two digits at
-// a time from a table: most numbers of a listing have one or two digits.
+// Writes `value` (below 100,000) in decimal, no leading zeros; returns the
+// end. Two digits at a time from a table, written in place from the last.
 char* put_decimal(char* out, std::uint32_t value) {
     static constexpr char kPairs[] =
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
@@ -212,34 +228,36 @@ char* put_decimal(char* out, std::uint32_t value) {
         std::memcpy(out, kPairs + 2 * value, 2);
         return out + 2;
     }
-    char digits[5];
-    char* first = digits + sizeof digits;
+    char* const end = out + (value < 1000 ? 3 : value < 10000 ? 4 : 5);
+    char* next = end;
     while (value >= 100) {
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * (value % 100), 2);
+        next -= 2;
+        std::memcpy(next, kPairs + 2 * (value % 100), 2);
         value /= 100;
     }
     if (value >= 10) {
-        first -= 2;
-        std::memcpy(first, kPairs + 2 * value, 2);
+        std::memcpy(next - 2, kPairs + 2 * value, 2);
     } else {
-        *--first = static_cast<char>('0' + value);
+        next[-1] = static_cast<char>('0' + value);
     }
-    const auto length = static_cast<std::size_t>(digits + sizeof digits - first);
-    std::memcpy(out, first, length);
-    return out + length;
+    return end;
 }
 
 }  // namespace
 
 void append_listing_entry(std::string& out, const ListingEntry& entry) {
-    // Both lines are composed on the stack and appended at once when the
-    // title is short and has no LF (the usual case): six numbers of at most
-    // five digits, five blanks, CR LF, then the title and CR LF.
+    const char* title = entry.title.c_str();
+    std::size_t length = entry.title.empty() ? 0 : std::strlen(title);  // up to the first NUL
+    const bool one_line = length == 0 || !std::memchr(title, '\n', length);
+    // The lines are written straight into `out`, made long enough first:
+    // six numbers of at most five digits, five blanks, CR LF, then the title
+    // and CR LF. (Composing them elsewhere and copying them in costs more: a
+    // copy that reads back many small fresh stores waits for each of them.)
     constexpr std::size_t kNumbersLine = 6 * 5 + 5 + 2;
-    constexpr std::size_t kShortTitle = 200;
-    char lines[kNumbersLine + kShortTitle + 2];
-    char* next = lines;
+    const std::size_t start = out.size();
+    out.resize(start + kNumbersLine + (one_line ? length + 2 : 0));
+    char* const first = out.data() + start;
+    char* next = first;
     const std::uint16_t numbers[] = {entry.day, entry.month, entry.year, entry.hour, entry.minute, entry.weekday};
     for (std::uint16_t number : numbers) {
         next = put_decimal(next, number);
@@ -247,18 +265,15 @@ void append_listing_entry(std::string& out, const ListingEntry& entry) {
     }
     next[-1] = '\r';
     *next++ = '\n';
-
-    const char* title = entry.title.c_str();
-    std::size_t length = std::strlen(title);  // up to the first NUL
-    if (length <= kShortTitle && !std::memchr(title, '\n', length)) {
+    if (one_line) {
         std::memcpy(next, title, length);
         next += length;
         *next++ = '\r';
         *next++ = '\n';
-        out.append(lines, next);
+        out.resize(start + static_cast<std::size_t>(next - first));
         return;
     }
-    out.append(lines, next);
+    out.resize(start + static_cast<std::size_t>(next - first));
     for (const char* lf; (lf = static_cast<const char*>(std::memchr(title, '\n', length))) != nullptr;) {
         out.append(title, lf).append("\r\n");
         length -= static_cast<std::size_t>(lf + 1 - title);
