@@ -75,14 +75,12 @@ bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out) {
     return true;
 }
 
-bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
-    if (start_time >= kFirstUnrepresentableStartTime) return false;
-    // Below 2^63 ticks there are fewer than 11 million days: 32 bits from here.
-    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
-    const std::uint64_t ticks_of_day = start_time - total_days * kTicksPerDay;
+namespace {
 
+// The calendar date of day `total_days` since 1 January 1601.
+void set_date(std::uint32_t total_days, SYSTEMTIME& out) {
     // 1601-01-01 was a Monday.
-    const auto day_of_week = static_cast<std::uint16_t>((total_days + 1) % 7);
+    out.day_of_week = static_cast<std::uint16_t>((total_days + 1) % 7);
 
     // Counted from 1 March 1600, a 400-year cycle starts with a March and
     // each year ends with the leap day, if it has one: then the year of a
@@ -102,18 +100,56 @@ bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
     }
     const std::uint16_t month_day = kMonthDayOfMarchYear[day_of_cycle - kMarchYearStarts[year_of_cycle]];
     const std::uint32_t month = month_day >> 8;
-    const std::uint32_t day = month_day & 0xFF;
-    const std::uint32_t year = 1600 + cycles400 * 400 + year_of_cycle + (month <= 2 ? 1 : 0);
-
-    const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);
-    out.year = static_cast<std::uint16_t>(year);
+    out.year = static_cast<std::uint16_t>(1600 + cycles400 * 400 + year_of_cycle + (month <= 2 ? 1 : 0));
     out.month = static_cast<std::uint16_t>(month);
-    out.day_of_week = day_of_week;
-    out.day = static_cast<std::uint16_t>(day);
+    out.day = static_cast<std::uint16_t>(month_day & 0xFF);
+}
+
+void set_time_of_day(std::uint64_t ticks_of_day, SYSTEMTIME& out) {
+    const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);
     out.hour = static_cast<std::uint16_t>(seconds_of_day / 3600);
     out.minute = static_cast<std::uint16_t>(seconds_of_day / 60 % 60);
     out.second = static_cast<std::uint16_t>(seconds_of_day % 60);
     out.milliseconds = static_cast<std::uint16_t>(ticks_of_day % kTicksPerSecond / 10'000);
+}
+
+}  // namespace
+
+bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
+    if (start_time >= kFirstUnrepresentableStartTime) return false;
+    // Below 2^63 ticks there are fewer than 11 million days: 32 bits from here.
+    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
+    set_date(total_days, out);
+    set_time_of_day(start_time - total_days * kTicksPerDay, out);
+    return true;
+}
+
+bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent) {
+    if (start_time >= kFirstUnrepresentableStartTime) return false;
+    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
+    if (total_days != recent.day) {
+        set_date(total_days, recent.date);
+        recent.day = total_days;
+    }
+    out = recent.date;
+    set_time_of_day(start_time - total_days * kTicksPerDay, out);
+    return true;
+}
+
+bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent) {
+    const bool same_day = recent.day != RecentDay{}.day && time.year == recent.date.year &&
+                          time.month == recent.date.month && time.day == recent.date.day;
+    if (!same_day) {
+        FILETIME day_start;
+        if (!system_time_to_file_time(SYSTEMTIME{time.year, time.month, 0, time.day, 0, 0, 0, 0}, day_start)) {
+            return false;
+        }
+        recent.day = static_cast<std::uint32_t>(day_start / kTicksPerDay);
+        set_date(recent.day, recent.date);
+    }
+    if (time.hour > 23 || time.minute > 59 || time.second > 59 || time.milliseconds > 999) return false;
+    const std::uint32_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
+    out = recent.day * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "text_listing.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace skedmill {
@@ -25,9 +26,12 @@ bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10u; }
 // to know that a CR right before its LF belongs to the line break. A CR that
 // ends a chunk is held back for the next one (unless nothing can follow it),
 // so a CR LF is never split between two chunks, and the next read is made,
-// as it must be, before that CR is looked at. After the bytes held, a NUL
-// stops every scan of the fast path at the buffer's end without a bounds
-// check (a NUL is neither white space nor a digit).
+// as it must be, before that CR is looked at. After the bytes held come
+// kPadding NUL bytes: the first stops every scan of the fast path at the
+// buffer's end without a bounds check (a NUL is neither white space nor a
+// digit, and ends a title scan), and an eight-byte load that starts at or
+// before it reads only bytes of the buffer.
+constexpr std::size_t kPadding = 8;
 
 // Makes at least one byte available; false at the end or on failure.
 bool refill(ListingReader& reader) {
@@ -42,7 +46,7 @@ bool refill(ListingReader& reader) {
         reader.position = 0;
         reader.end = 0;
         if (got < 0) {
-            bytes[0] = 0;
+            std::memset(bytes, 0, kPadding);
             reader.failed = true;
             reader.finished = true;
             return false;
@@ -59,7 +63,7 @@ bool refill(ListingReader& reader) {
             --size;
         }
         reader.end = size;
-        bytes[size] = 0;
+        std::memset(bytes + size, 0, kPadding);
         if (size != 0) return true;
     }
     return false;
@@ -105,6 +109,17 @@ bool read_integer(ListingReader& reader, std::uint16_t& out) {
     return true;
 }
 
+// The eight bytes at `bytes` as a little-endian number, on any host.
+std::uint64_t load_eight(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);  // one load
+    } else {
+        for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+    }
+    return word;
+}
+
 // One number of the fast path below: white space, an optional sign, digits
 // that end inside the buffer. Returns where it ended, or nullptr when the
 // general path must decide. Inlined at each of its six uses: a call would
@@ -131,6 +146,20 @@ bool read_integer(ListingReader& reader, std::uint16_t& out) {
     return next;
 }
 
+// The first NUL or LF from `bytes` on, eight bytes at a time; the NUL bytes
+// after the buffer's end stop it there at the latest.
+const std::uint8_t* find_nul_or_lf(const std::uint8_t* bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    for (;; bytes += 8) {
+        const std::uint64_t word = load_eight(bytes);
+        const std::uint64_t lfs = word ^ (kOnes * '\n');
+        // Bit 7 of the first zero byte is set, and nothing below it.
+        const std::uint64_t found = ((word - kOnes) & ~word & kHighs) | ((lfs - kOnes) & ~lfs & kHighs);
+        if (found != 0) return bytes + std::countr_zero(found) / 8;
+    }
+}
+
 // The common case, a fraction of the work of the general path below: the
 // whole entry, up to its title's LF, is in the buffer and its title is not
 // too long. Reads it and returns true; otherwise returns false having
@@ -149,12 +178,14 @@ bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
     }
     while (is_white_space(*next)) ++next;
     if (next == end) return false;
-    const auto* lf = static_cast<const std::uint8_t*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
-    if (!lf) return false;
-    // `next` is no white space, so a CR before the LF comes after it.
-    const std::uint8_t* title_end = lf[-1] == '\r' ? lf - 1 : lf;
-    if (const void* nul = std::memchr(next, 0, static_cast<std::size_t>(title_end - next))) {
-        title_end = static_cast<const std::uint8_t*>(nul);
+    const std::uint8_t* title_end = find_nul_or_lf(next);
+    const std::uint8_t* lf = title_end;
+    if (*title_end == 0) {
+        if (title_end == end) return false;
+        lf = static_cast<const std::uint8_t*>(std::memchr(title_end, '\n', static_cast<std::size_t>(end - title_end)));
+        if (!lf) return false;
+    } else if (title_end[-1] == '\r') {
+        --title_end;  // `next` is no white space, so a CR before the LF comes after it
     }
     if (static_cast<std::size_t>(title_end - next) > kMaxTitleLength) return false;
     entry.title.assign(reinterpret_cast<const char*>(next), reinterpret_cast<const char*>(title_end));
@@ -173,9 +204,8 @@ void start_listing(ListingReader& reader, ListingSource source, void* context, s
     reader.source = source;
     reader.context = context;
     reader.buffer_size = buffer_size < 2 ? 2 : buffer_size;
-    // One byte more for the NUL after the bytes held.
-    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(reader.buffer_size + 1);
-    reader.buffer[0] = 0;
+    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(reader.buffer_size + kPadding);
+    std::memset(reader.buffer.get(), 0, kPadding);
 }
 
 ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {

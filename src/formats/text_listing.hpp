@@ -54,7 +54,7 @@ enum class ListingRead {
 struct ListingReader {
     ListingSource source = nullptr;
     void* context = nullptr;
-    std::unique_ptr<std::uint8_t[]> buffer;  // raw bytes, cut at Ctrl-Z, then one NUL
+    std::unique_ptr<std::uint8_t[]> buffer;  // raw bytes, cut at Ctrl-Z, then NUL padding
     std::size_t buffer_size = 0;
     std::size_t position = 0;
     std::size_t end = 0;
