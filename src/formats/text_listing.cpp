@@ -246,7 +246,8 @@ namespace {
 
 // Writes `value` (below 100,000) in decimal, no leading zeros; returns the
 // end. Two digits at a time from a table, written in place from the last.
-char* put_decimal(char* out, std::uint32_t value) {
+// Inlined at each use, like scan_number.
+[[gnu::always_inline]] inline char* put_decimal(char* out, std::uint32_t value) {
     static constexpr char kPairs[] =
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
         "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
@@ -288,15 +289,23 @@ void append_listing_entry(std::string& out, const ListingEntry& entry) {
     out.resize(start + kNumbersLine + (one_line ? length + 2 : 0));
     char* const first = out.data() + start;
     char* next = first;
-    const std::uint16_t numbers[] = {entry.day, entry.month, entry.year, entry.hour, entry.minute, entry.weekday};
-    for (std::uint16_t number : numbers) {
-        next = put_decimal(next, number);
-        *next++ = ' ';
-    }
-    next[-1] = '\r';
+    // Written out, not looped over: each number then stays in a register and
+    // its digits are written as they are found.
+    next = put_decimal(next, entry.day);
+    *next++ = ' ';
+    next = put_decimal(next, entry.month);
+    *next++ = ' ';
+    next = put_decimal(next, entry.year);
+    *next++ = ' ';
+    next = put_decimal(next, entry.hour);
+    *next++ = ' ';
+    next = put_decimal(next, entry.minute);
+    *next++ = ' ';
+    next = put_decimal(next, entry.weekday);
+    *next++ = '\r';
     *next++ = '\n';
     if (one_line) {
-        std::memcpy(next, title, length);
+        if (length != 0) std::memcpy(next, title, length);
         next += length;
         *next++ = '\r';
         *next++ = '\n';
