@@ -9,10 +9,16 @@
 # system calls with strace and runs the in-process format benchmarks.
 # Installs strace and Google Benchmark when missing (as root).
 #   bench/run.sh             PAIRS=500 WARMUP=50 by default
+#   PROGRAM=path/to/skedmill bench/run.sh   times another build of the program
+# As root the timings run at nice -20, so that other work on the machine
+# interrupts the runs less often (run to run, the ratios then move by about
+# 0.02 instead of 0.1 on a shared machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs=${PAIRS:-500}
 warmup=${WARMUP:-50}
+priority=()
+[[ $(id -u) == 0 ]] && priority=(nice -n -20)
 
 if ! command -v strace >/dev/null || ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
   apt-get update
@@ -21,7 +27,7 @@ fi
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
-program=$PWD/build-bench/skedmill
+program=${PROGRAM:-$PWD/build-bench/skedmill}
 tools=$PWD/build-bench/bench
 # A static program (PIE or not) asks for no program interpreter.
 if readelf -l "$program" | grep -q INTERP; then
@@ -86,7 +92,7 @@ for i in "${!names[@]}"; do
   read -r -a floor <<<"${floors[$i]}"
   floor_out=$work/io_floor.out
   [[ $i == 0 ]] && floor_out=$work/start_floor.out
-  read -r mean least floor_mean floor_least ratio q1 q3 cpu_ratio _ < <("$tools/skedmill_ab_timer" "$pairs" \
+  read -r mean least floor_mean floor_least ratio q1 q3 cpu_ratio _ < <("${priority[@]}" "$tools/skedmill_ab_timer" "$pairs" \
     "$warmup" "$work/${expected[$i]}.out" "${statuses[$i]}" "$floor_out" 0 "${command[@]}" -- "${floor[@]}")
   printf '%-11s %9s %9s %10s %10s %6.2f %11s %9.2f %6s %6s %6s\n' "${names[$i]}" "$mean" "$least" "$floor_mean" \
     "$floor_least" "$ratio" "$(printf '%.2f..%.2f' "$q1" "$q3")" "$cpu_ratio" "${targets[$i]}" \
