@@ -3,11 +3,9 @@
 # qemu-user-static through the emulator setting. A static program needs no
 # sysroot under qemu-user and no shared library on the target.
 #
-# Plain -static, not -static-pie: glibc of Debian's armhf, mipsel and mips
-# ports ships no static-PIE start file (rcrt1.o), so one link mode serves all
-# four. SKEDMILL_STATIC (-static-pie on the program) must stay off here: on
-# top of -static it gives a program that crashes at start on aarch64, and on
-# the other three it does not link.
+# Plain -static, as SKEDMILL_STATIC links the native program (a static PIE
+# could not be had here anyway: glibc of Debian's armhf, mipsel and mips
+# ports ships no static-PIE start file, rcrt1.o).
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${SKEDMILL_CROSS_TRIPLET}-gcc)
@@ -20,9 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-if(SKEDMILL_STATIC)
-  message(FATAL_ERROR "SKEDMILL_STATIC is for native builds: ${CMAKE_CURRENT_LIST_FILE} links every program with -static already")
-endif()
 
 # add_test(NAME ... COMMAND <target>) runs the program under qemu-user.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${SKEDMILL_QEMU})

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "formats/start_time.hpp"
 #include "test_vectors.hpp"
 
@@ -83,6 +85,15 @@ TEST(StartTime, ValidityLimits) {
         EXPECT_EQ(c.valid, system_time_to_file_time(c.time, ticks));
         if (!c.valid) {
             EXPECT_EQ(12345u, ticks) << "an invalid time must leave the output alone";
+        }
+        // The same through a RecentDay, fresh and holding the same date.
+        RecentDay fresh, primed;
+        FILETIME ignored = 0;
+        system_time_to_file_time(SYSTEMTIME{c.time.year, c.time.month, 0, c.time.day, 0, 0, 0, 0}, ignored, primed);
+        for (RecentDay* recent : {&fresh, &primed}) {
+            FILETIME cached = 12345;
+            EXPECT_EQ(c.valid, system_time_to_file_time(c.time, cached, *recent));
+            EXPECT_EQ(ticks, cached);
         }
     }
 }
@@ -184,6 +195,105 @@ TEST(StartTime, ConsecutiveDaysRoundTripWithAdvancingWeekday) {
             ASSERT_EQ(ticks, back);
             previous = current;
         }
+    }
+}
+
+// Every day from 1 January 1601 to the last start time below 2^63 against
+// a calendar kept here day by day, each at a different time of day; the
+// conversions look months and years up in tables, so every day is tried,
+// also through a RecentDay (a new day, then the same day again).
+TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
+    const auto days_in = [](std::uint32_t year, std::uint32_t month) -> std::uint32_t {
+        if (month == 2) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
+        return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
+    };
+    std::uint32_t year = 1601, month = 1, day = 1, weekday = 1;  // a Monday
+    std::uint64_t mismatches = 0;
+    RecentDay recent_from_ticks, recent_from_calendar;
+    FILETIME day_start = 0;
+    for (std::uint64_t n = 0; day_start < FILETIME{1} << 63; ++n, day_start += kTicksPerDay) {
+        const std::uint32_t second_of_day = static_cast<std::uint32_t>(n * 7919 % 86'400);
+        const std::uint32_t millisecond = static_cast<std::uint32_t>(n % 1000);
+        const FILETIME ticks = day_start + second_of_day * kTicksPerSecond + millisecond * 10'000 + n % 10'000;
+        if (ticks < FILETIME{1} << 63) {
+            SYSTEMTIME time{};
+            const bool converted = file_time_to_system_time(ticks, time);
+            const SYSTEMTIME expected{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                                      static_cast<std::uint16_t>(weekday), static_cast<std::uint16_t>(day),
+                                      static_cast<std::uint16_t>(second_of_day / 3600),
+                                      static_cast<std::uint16_t>(second_of_day / 60 % 60),
+                                      static_cast<std::uint16_t>(second_of_day % 60),
+                                      static_cast<std::uint16_t>(millisecond)};
+            const bool same = converted && time.year == expected.year && time.month == expected.month &&
+                              time.day_of_week == expected.day_of_week && time.day == expected.day &&
+                              time.hour == expected.hour && time.minute == expected.minute &&
+                              time.second == expected.second && time.milliseconds == expected.milliseconds;
+            FILETIME back = 0;
+            const bool back_same = year > 30827 || (system_time_to_file_time(expected, back) &&
+                                                    back == ticks - n % 10'000);
+            // Through the RecentDay: a new day, then the same day again at
+            // another time, both ways.
+            SYSTEMTIME cached{};
+            SYSTEMTIME cached_again{};
+            const FILETIME later = day_start + kTicksPerDay - 1;
+            const bool cached_same = file_time_to_system_time(ticks, cached, recent_from_ticks) &&
+                                     std::memcmp(&cached, &time, sizeof time) == 0 &&
+                                     (later >= FILETIME{1} << 63 ||
+                                      (file_time_to_system_time(later, cached_again, recent_from_ticks) &&
+                                       file_time_to_system_time(later, time) &&
+                                       std::memcmp(&cached_again, &time, sizeof time) == 0));
+            FILETIME cached_back = 0;
+            const bool cached_back_same =
+                year > 30827 || (system_time_to_file_time(expected, cached_back, recent_from_calendar) &&
+                                 cached_back == back &&
+                                 system_time_to_file_time(SYSTEMTIME{expected.year, expected.month, 0, expected.day,
+                                                                     23, 59, 59, 999},
+                                                          cached_back, recent_from_calendar) &&
+                                 cached_back == later - 9'999);
+            if (!same || !back_same || !cached_same || !cached_back_same) {
+                if (++mismatches <= 5) ADD_FAILURE() << year << "-" << month << "-" << day << " (day " << n << ")";
+            }
+        }
+        weekday = (weekday + 1) % 7;
+        if (++day > days_in(year, month)) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    EXPECT_EQ(0u, mismatches);
+    EXPECT_EQ(30828u, year);  // the walk reached past 14 September 30828
+}
+
+// A RecentDay must never hand out the date of another day: start times and
+// calendar times in a mixed order, over a few days around month, year and
+// leap-day edges, through one RecentDay each way and compared with the
+// conversions that keep nothing.
+TEST(StartTime, RecentDayGivesTheSameResultsInAnyOrder) {
+    const SYSTEMTIME days[] = {{2000, 2, 0, 28, 0, 0, 0, 0}, {2000, 2, 0, 29, 0, 0, 0, 0}, {2000, 3, 0, 1, 0, 0, 0, 0},
+                               {2000, 3, 0, 29, 0, 0, 0, 0}, {2001, 3, 0, 1, 0, 0, 0, 0}, {2026, 12, 0, 31, 0, 0, 0, 0},
+                               {2027, 1, 0, 1, 0, 0, 0, 0},  {2027, 1, 0, 31, 0, 0, 0, 0}, {1601, 1, 0, 1, 0, 0, 0, 0},
+                               {30827, 12, 0, 31, 0, 0, 0, 0}};
+    RecentDay recent_from_ticks, recent_from_calendar;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 20'000; ++i) {
+        state = state * 1'103'515'245u + 12'345u;
+        SYSTEMTIME time = days[(state >> 16) % std::size(days)];
+        time.hour = static_cast<std::uint16_t>(state % 25);  // 24 now and then: invalid
+        time.minute = static_cast<std::uint16_t>(state / 7 % 60);
+        time.second = static_cast<std::uint16_t>(state / 11 % 60);
+        time.milliseconds = static_cast<std::uint16_t>(state / 13 % 1000);
+        FILETIME plain = 1, cached = 1;
+        const bool valid = system_time_to_file_time(time, plain);
+        ASSERT_EQ(valid, system_time_to_file_time(time, cached, recent_from_calendar)) << i;
+        ASSERT_EQ(plain, cached) << i;
+        if (!valid) continue;
+        SYSTEMTIME expected{}, back{};
+        ASSERT_TRUE(file_time_to_system_time(plain, expected));
+        ASSERT_TRUE(file_time_to_system_time(plain, back, recent_from_ticks));
+        ASSERT_EQ(0, std::memcmp(&expected, &back, sizeof back)) << i;
     }
 }
 

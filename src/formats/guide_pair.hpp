@@ -68,15 +68,29 @@ struct IndexRecord {
     std::uint16_t title_offset;
 };
 
+// The record codecs are inline: the modes run them once per entry, where a
+// call costs as much as the work.
+
 // Encodes one record into exactly kIndexRecordSize bytes, reserved field 0.
-void encode_index_record(const IndexRecord& record, std::uint8_t* out);
+inline void encode_index_record(const IndexRecord& record, std::uint8_t* out) {
+    store_le16(out, 0);
+    store_le64(out + 2, record.start_time);
+    store_le16(out + 10, record.title_offset);
+}
 
 // Decodes kIndexRecordSize bytes; the reserved field is ignored.
-IndexRecord decode_index_record(const std::uint8_t* in);
+inline IndexRecord decode_index_record(const std::uint8_t* in) {
+    return IndexRecord{load_le64(in + 2), load_le16(in + 10)};
+}
 
 // Appends a title record (length, then the bytes) to `out`. The title must be
 // at most 65,535 bytes long.
-void append_title_record(std::string& out, std::string_view title);
+inline void append_title_record(std::string& out, std::string_view title) {
+    std::uint8_t record[kTitleLengthSize];
+    store_le16(record, static_cast<std::uint16_t>(title.size()));
+    out.append(reinterpret_cast<const char*>(record), kTitleLengthSize);
+    out.append(title);
+}
 
 enum class TitleRecordStatus {
     ok,         // the whole record is there (or the offset is past the end: empty title)

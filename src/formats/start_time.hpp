@@ -41,4 +41,20 @@ bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out);
 // Returns false, leaving `out` untouched, for start times at or above 2^63.
 bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out);
 
+// The calendar date of the day last converted through it: the records of a
+// guide mostly come in order, many to a day, and the date is most of the work.
+struct RecentDay {
+    std::uint32_t day = 0xFFFF'FFFF;  // days since 1601-01-01; none yet
+    SYSTEMTIME date{};                // its date and day of the week
+};
+
+// As above, taking the date from `recent` when the day is the same and
+// keeping the new day's date there otherwise. Gives the same results.
+bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent);
+
+// As system_time_to_file_time above, taking the day from `recent` when the
+// date is the same and keeping the new date there otherwise (whether or not
+// the time of day is valid). Gives the same results.
+bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent);
+
 }  // namespace skedmill

@@ -1,6 +1,7 @@
 #include "formats/text_listing.hpp"
 
-#include <charconv>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace skedmill {
@@ -8,65 +9,62 @@ namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
-bool is_white_space(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// White space is 0x20 and 0x09..0x0D: one table lookup per byte of a scan.
+constexpr auto kWhiteSpace = [] {
+    std::array<bool, 256> white{};
+    white[' '] = true;
+    for (int c = 0x09; c <= 0x0D; ++c) white[c] = true;
+    return white;
+}();
 
-// Decodes raw bytes in place: everything from a Ctrl-Z on is dropped, CR LF
-// becomes LF, and a CR that ends the chunk waits for the next chunk (unless
-// nothing can follow it). Returns the decoded size.
-std::size_t decode_chunk(ListingReader& reader, std::size_t size) {
-    std::uint8_t* bytes = reader.buffer.get();
-    if (const void* ctrl_z = std::memchr(bytes, kCtrlZ, size)) {
-        size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z) - bytes);
-        reader.finished = true;
-    }
-    std::size_t out = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const void* cr = std::memchr(bytes + i, '\r', size - i);
-        const std::size_t run_end = cr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes) : size;
-        if (out != i) std::memmove(bytes + out, bytes + i, run_end - i);
-        out += run_end - i;
-        i = run_end;
-        if (!cr) break;
-        if (i + 1 == size && !reader.finished) {
-            reader.carried_cr = true;
-            break;
-        }
-        if (i + 1 < size && bytes[i + 1] == '\n') {
-            ++i;  // the LF opens the next run
-            continue;
-        }
-        bytes[out++] = '\r';  // a lone CR is an ordinary byte
-        ++i;
-    }
-    return out;
-}
+bool is_white_space(int c) { return kWhiteSpace[static_cast<std::uint8_t>(c)]; }
+bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10u; }
 
-// Makes at least one decoded byte available; false at the end or on failure.
+// The buffer holds the listing's bytes as they are, cut at the first Ctrl-Z.
+// CR LF is not folded here: before a title, a CR is white space just as the
+// LF after it, so the pair reads as one LF would; only the title's end needs
+// to know that a CR right before its LF belongs to the line break. A CR that
+// ends a chunk is held back for the next one (unless nothing can follow it),
+// so a CR LF is never split between two chunks, and the next read is made,
+// as it must be, before that CR is looked at. After the bytes held come
+// kPadding NUL bytes: the first stops every scan of the fast path at the
+// buffer's end without a bounds check (a NUL is neither white space nor a
+// digit, and ends a title scan), and an eight-byte load that starts at or
+// before it reads only bytes of the buffer.
+constexpr std::size_t kPadding = 8;
+
+// Makes at least one byte available; false at the end or on failure.
 bool refill(ListingReader& reader) {
     while (!reader.finished) {
+        std::uint8_t* bytes = reader.buffer.get();
         std::size_t kept = 0;
         if (reader.carried_cr) {
-            reader.buffer[0] = '\r';
+            bytes[0] = '\r';
             kept = 1;
         }
-        const std::int64_t got = reader.source(reader.context, reader.buffer.get() + kept, reader.buffer_size - kept);
+        const std::int64_t got = reader.source(reader.context, bytes + kept, reader.buffer_size - kept);
         reader.position = 0;
         reader.end = 0;
         if (got < 0) {
+            std::memset(bytes, 0, kPadding);
             reader.failed = true;
             reader.finished = true;
             return false;
         }
         reader.carried_cr = false;
-        if (got == 0) {
+        std::size_t size = kept + static_cast<std::size_t>(got);
+        if (got == 0) reader.finished = true;  // a CR as the very last byte is an ordinary byte
+        if (const void* ctrl_z = std::memchr(bytes, kCtrlZ, size)) {
+            size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ctrl_z) - bytes);
             reader.finished = true;
-            reader.end = kept;  // a CR as the very last byte is an ordinary byte
-            return kept != 0;
         }
-        reader.end = decode_chunk(reader, kept + static_cast<std::size_t>(got));
-        if (reader.end != 0) return true;
+        if (size != 0 && bytes[size - 1] == '\r' && !reader.finished) {
+            reader.carried_cr = true;
+            --size;
+        }
+        reader.end = size;
+        std::memset(bytes + size, 0, kPadding);
+        if (size != 0) return true;
     }
     return false;
 }
@@ -111,6 +109,90 @@ bool read_integer(ListingReader& reader, std::uint16_t& out) {
     return true;
 }
 
+// The eight bytes at `bytes` as a little-endian number, on any host.
+std::uint64_t load_eight(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);  // one load
+    } else {
+        for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+    }
+    return word;
+}
+
+// One number of the fast path below: white space, an optional sign, digits
+// that end inside the buffer. Returns where it ended, or nullptr when the
+// general path must decide. Inlined at each of its six uses: a call would
+// cost about as much as the scan of a short number.
+[[gnu::always_inline]] inline const std::uint8_t* scan_number(const std::uint8_t* next, const std::uint8_t* end,
+                                                             std::uint16_t& out) {
+    while (is_white_space(*next)) ++next;
+    std::uint32_t value;
+    if (is_digit(*next)) {
+        // Unsigned arithmetic wraps modulo 2^32, a multiple of 65,536, so the
+        // low 16 bits come out as with a reduction at every digit.
+        value = static_cast<std::uint32_t>(*next++ - '0');
+        while (is_digit(*next)) value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
+    } else {
+        if (*next != '+' && *next != '-') return nullptr;
+        const bool negative = *next++ == '-';
+        if (!is_digit(*next)) return nullptr;
+        value = 0;
+        while (is_digit(*next)) value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
+        if (negative) value = 0u - value;
+    }
+    if (next == end) return nullptr;
+    out = static_cast<std::uint16_t>(value);
+    return next;
+}
+
+// The first NUL or LF from `bytes` on, eight bytes at a time; the NUL bytes
+// after the buffer's end stop it there at the latest.
+const std::uint8_t* find_nul_or_lf(const std::uint8_t* bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    for (;; bytes += 8) {
+        const std::uint64_t word = load_eight(bytes);
+        const std::uint64_t lfs = word ^ (kOnes * '\n');
+        // Bit 7 of the first zero byte is set, and nothing below it.
+        const std::uint64_t found = ((word - kOnes) & ~word & kHighs) | ((lfs - kOnes) & ~lfs & kHighs);
+        if (found != 0) return bytes + std::countr_zero(found) / 8;
+    }
+}
+
+// The common case, a fraction of the work of the general path below: the
+// whole entry, up to its title's LF, is in the buffer and its title is not
+// too long. Reads it and returns true; otherwise returns false having
+// changed nothing in `reader`, and the general path reads the entry (it
+// finds the same bytes and answers what this path leaves open: a number or
+// a title that goes on in the next chunk, an entry that does not match, a
+// title too long).
+bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
+    const std::uint8_t* const bytes = reader.buffer.get();
+    const std::uint8_t* const end = bytes + reader.end;  // *end is the NUL stop
+    const std::uint8_t* next = bytes + reader.position;
+    if (!(next = scan_number(next, end, entry.day)) || !(next = scan_number(next, end, entry.month)) ||
+        !(next = scan_number(next, end, entry.year)) || !(next = scan_number(next, end, entry.hour)) ||
+        !(next = scan_number(next, end, entry.minute)) || !(next = scan_number(next, end, entry.weekday))) {
+        return false;
+    }
+    while (is_white_space(*next)) ++next;
+    if (next == end) return false;
+    const std::uint8_t* title_end = find_nul_or_lf(next);
+    const std::uint8_t* lf = title_end;
+    if (*title_end == 0) {
+        if (title_end == end) return false;
+        lf = static_cast<const std::uint8_t*>(std::memchr(title_end, '\n', static_cast<std::size_t>(end - title_end)));
+        if (!lf) return false;
+    } else if (title_end[-1] == '\r') {
+        --title_end;  // `next` is no white space, so a CR before the LF comes after it
+    }
+    if (static_cast<std::size_t>(title_end - next) > kMaxTitleLength) return false;
+    entry.title.assign(reinterpret_cast<const char*>(next), reinterpret_cast<const char*>(title_end));
+    reader.position = static_cast<std::size_t>(lf - bytes);
+    return true;
+}
+
 ListingRead over(const ListingReader& reader) {
     return reader.failed ? ListingRead::read_error : ListingRead::end;
 }
@@ -122,10 +204,12 @@ void start_listing(ListingReader& reader, ListingSource source, void* context, s
     reader.source = source;
     reader.context = context;
     reader.buffer_size = buffer_size < 2 ? 2 : buffer_size;
-    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(reader.buffer_size);
+    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(reader.buffer_size + kPadding);
+    std::memset(reader.buffer.get(), 0, kPadding);
 }
 
 ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
+    if (read_entry_in_buffer(reader, entry)) return ListingRead::entry;
     std::uint16_t* const numbers[] = {&entry.day,  &entry.month,  &entry.year,
                                       &entry.hour, &entry.minute, &entry.weekday};
     for (std::uint16_t* number : numbers) {
@@ -134,7 +218,8 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
     skip_white_space(reader);
     if (peek(reader) < 0) return over(reader);
 
-    // The title: the bytes up to the next LF, cut at the first NUL.
+    // The title: the bytes up to the next LF, less a CR right before it,
+    // cut at the first NUL.
     entry.title.clear();
     bool cut_at_nul = false;
     for (;;) {
@@ -144,8 +229,10 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
         const std::size_t line_part = lf ? static_cast<const std::uint8_t*>(lf) - start : available;
         if (!cut_at_nul) {
             const void* nul = std::memchr(start, 0, line_part);
-            const std::size_t title_part = nul ? static_cast<const std::uint8_t*>(nul) - start : line_part;
+            std::size_t title_part = nul ? static_cast<const std::uint8_t*>(nul) - start : line_part;
             cut_at_nul = nul != nullptr;
+            // The CR of a CR LF (both are in the buffer: see refill).
+            if (lf && !nul && title_part != 0 && start[title_part - 1] == '\r') --title_part;
             if (entry.title.size() + title_part > kMaxTitleLength) return ListingRead::title_too_long;
             entry.title.append(reinterpret_cast<const char*>(start), title_part);
         }
@@ -155,22 +242,77 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
     return reader.failed ? ListingRead::read_error : ListingRead::entry;
 }
 
-void append_listing_entry(std::string& out, const ListingEntry& entry) {
-    // The numbers line is composed on the stack and appended once: six numbers
-    // of at most five digits, five blanks, CR LF.
-    char line[6 * 5 + 5 + 2];
-    char* next = line;
-    const std::uint16_t numbers[] = {entry.day, entry.month, entry.year, entry.hour, entry.minute, entry.weekday};
-    for (std::uint16_t number : numbers) {
-        next = std::to_chars(next, line + sizeof line, number).ptr;
-        *next++ = ' ';
-    }
-    next[-1] = '\r';
-    *next++ = '\n';
-    out.append(line, next);
+namespace {
 
+// Writes `value` (below 100,000) in decimal, no leading zeros; returns the
+// end. Two digits at a time from a table, written in place from the last.
+// Inlined at each use, like scan_number.
+[[gnu::always_inline]] inline char* put_decimal(char* out, std::uint32_t value) {
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        std::memcpy(out, kPairs + 2 * value, 2);
+        return out + 2;
+    }
+    char* const end = out + (value < 1000 ? 3 : value < 10000 ? 4 : 5);
+    char* next = end;
+    while (value >= 100) {
+        next -= 2;
+        std::memcpy(next, kPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        std::memcpy(next - 2, kPairs + 2 * value, 2);
+    } else {
+        next[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+}  // namespace
+
+void append_listing_entry(std::string& out, const ListingEntry& entry) {
     const char* title = entry.title.c_str();
-    std::size_t length = std::strlen(title);  // up to the first NUL
+    std::size_t length = entry.title.empty() ? 0 : std::strlen(title);  // up to the first NUL
+    const bool one_line = length == 0 || !std::memchr(title, '\n', length);
+    // The lines are written straight into `out`, made long enough first:
+    // six numbers of at most five digits, five blanks, CR LF, then the title
+    // and CR LF. (Composing them elsewhere and copying them in costs more: a
+    // copy that reads back many small fresh stores waits for each of them.)
+    constexpr std::size_t kNumbersLine = 6 * 5 + 5 + 2;
+    const std::size_t start = out.size();
+    out.resize(start + kNumbersLine + (one_line ? length + 2 : 0));
+    char* const first = out.data() + start;
+    char* next = first;
+    // Written out, not looped over: each number then stays in a register and
+    // its digits are written as they are found.
+    next = put_decimal(next, entry.day);
+    *next++ = ' ';
+    next = put_decimal(next, entry.month);
+    *next++ = ' ';
+    next = put_decimal(next, entry.year);
+    *next++ = ' ';
+    next = put_decimal(next, entry.hour);
+    *next++ = ' ';
+    next = put_decimal(next, entry.minute);
+    *next++ = ' ';
+    next = put_decimal(next, entry.weekday);
+    *next++ = '\r';
+    *next++ = '\n';
+    if (one_line) {
+        if (length != 0) std::memcpy(next, title, length);
+        next += length;
+        *next++ = '\r';
+        *next++ = '\n';
+        out.resize(start + static_cast<std::size_t>(next - first));
+        return;
+    }
+    out.resize(start + static_cast<std::size_t>(next - first));
     for (const char* lf; (lf = static_cast<const char*>(std::memchr(title, '\n', length))) != nullptr;) {
         out.append(title, lf).append("\r\n");
         length -= static_cast<std::size_t>(lf + 1 - title);

@@ -54,11 +54,11 @@ enum class ListingRead {
 struct ListingReader {
     ListingSource source = nullptr;
     void* context = nullptr;
-    std::unique_ptr<std::uint8_t[]> buffer;  // decoded bytes: CR LF folded, cut at Ctrl-Z
+    std::unique_ptr<std::uint8_t[]> buffer;  // raw bytes, cut at Ctrl-Z, then NUL padding
     std::size_t buffer_size = 0;
     std::size_t position = 0;
     std::size_t end = 0;
-    bool carried_cr = false;  // a raw CR at the end of a chunk, waiting to see its next byte
+    bool carried_cr = false;  // a CR that ended a chunk, waiting to see its next byte
     bool finished = false;    // no more bytes will come from the source
     bool failed = false;      // the source reported an error
 };
