@@ -42,16 +42,18 @@ using RecordsSink = bool (*)(void* context, const GeneratedRecords& records);
 ModeOutcome generate_records(ListingReader& reader, GeneratedRecords& records, RecordsSink sink = nullptr,
                              void* context = nullptr);
 
-// A guide pair's bytes as read from its files. A `*_failed` flag says a read
+// A guide pair's bytes as read from its files, or a run of its index records
+// (a file mode reads the index in blocks). A `*_failed` flag says a read
 // error, not the end of the file, came right after the bytes held.
 struct PairBytes {
-    std::uint32_t record_count;
-    const std::uint8_t* index_records;  // what follows the record count
+    std::uint32_t record_count;         // records to convert, from `first_record_number` on
+    const std::uint8_t* index_records;  // those records, as far as the index file holds them
     std::size_t index_records_size;
     bool index_failed;
     const std::uint8_t* program_data;  // from offset 0
     std::size_t program_data_size;
     bool program_data_failed;
+    std::uint32_t first_record_number = 1;  // the number a failure names for the first of them
 };
 
 // Views whole files held in memory as a pair: the record count from the

@@ -49,8 +49,11 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
     // buffer does not grow by copies (only a longer title makes it grow).
     listing.bytes.reserve(kListingBlockSize + 2 * (kMaxTitleLength + 64));
     ListingEntry entry;
-    for (std::uint32_t number = 1; number <= pair.record_count; ++number) {
-        const std::size_t record_start = kIndexRecordSize * (number - 1);
+    // Records mostly come in order, many to a day: the date is worked out once a day.
+    RecentDay recent_day;
+    for (std::uint32_t i = 0; i < pair.record_count; ++i) {
+        const std::uint32_t number = pair.first_record_number + i;
+        const std::size_t record_start = kIndexRecordSize * i;
         if (pair.index_records_size < record_start + kIndexRecordSize) {
             if (pair.index_failed) return stop_at(listing, {Failure::read_error});
             return stop_at(listing, {Failure::index_cut_short, number});
@@ -58,7 +61,7 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         const IndexRecord record = decode_index_record(pair.index_records + record_start);
 
         SYSTEMTIME calendar_time;
-        if (!file_time_to_system_time(record.start_time, calendar_time)) {
+        if (!file_time_to_system_time(record.start_time, calendar_time, recent_day)) {
             return stop_at(listing, {Failure::invalid_start_time, number});
         }
 

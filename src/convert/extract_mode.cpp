@@ -1,7 +1,9 @@
-// Extract mode over files. The index file is read in two gulps (its count,
-// then exactly the records it declares) and the reachable part of the
-// program data file in one, so a run costs a handful of system calls; the
-// listing goes out in blocks of about 64 KiB.
+// Extract mode over files. The reachable part of the program data file is
+// read in one gulp, the index file's records in blocks of 64 KiB through one
+// buffer, and the listing goes out in blocks of about 64 KiB: a run costs a
+// handful of system calls and few fresh memory pages, whose first touch
+// costs about as much as a system call.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,8 @@
 
 namespace skedmill {
 namespace {
+
+constexpr std::size_t kIndexBlockSize = 64 * 1024;
 
 bool write_listing_file(void* context, const std::string& bytes) {
     return platform::write_all(*static_cast<platform::File*>(context), bytes.data(), bytes.size());
@@ -33,24 +37,33 @@ ModeOutcome extract_guide(const FileNameSet& names) {
     const std::size_t count_bytes = platform::read_up_to(index, count_field, sizeof count_field, count_failed);
     if (count_failed) return {Failure::read_error};
 
-    PairBytes pair{};
-    pair.record_count = load_le16_at_end(count_field, count_bytes);
-    const std::size_t index_records_wanted = kIndexRecordSize * pair.record_count;
-    const auto index_records = std::make_unique_for_overwrite<std::uint8_t[]>(index_records_wanted);
-    pair.index_records = index_records.get();
-    pair.index_records_size = platform::read_up_to(index, index_records.get(), index_records_wanted, pair.index_failed);
-
-    // No index record can reach past kMaxReachableProgramData.
-    std::unique_ptr<std::uint8_t[]> program_data_bytes;
-    if (pair.record_count > 0) {
-        program_data_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kMaxReachableProgramData);
+    const std::uint32_t record_count = load_le16_at_end(count_field, count_bytes);
+    if (record_count > 0) {
+        PairBytes pair{};
+        // The reachable part of the program data file, whole: the records may
+        // point anywhere in it, in any order. No record can reach past
+        // kMaxReachableProgramData.
+        const auto program_data_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kMaxReachableProgramData);
         pair.program_data = program_data_bytes.get();
         pair.program_data_size = platform::read_up_to(program_data, program_data_bytes.get(), kMaxReachableProgramData,
                                                       pair.program_data_failed);
+
+        // The index records in blocks through one buffer, converted block by
+        // block: a block that comes back short is the file's end (or a read
+        // error) and the last one converted.
+        constexpr std::uint32_t kBlockRecords = kIndexBlockSize / kIndexRecordSize;
+        const auto index_block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockRecords * kIndexRecordSize);
+        for (std::uint32_t done = 0; done < record_count; done += kBlockRecords) {
+            pair.first_record_number = done + 1;
+            pair.record_count = std::min(record_count - done, kBlockRecords);
+            pair.index_records = index_block.get();
+            pair.index_records_size = platform::read_up_to(index, index_block.get(), kIndexRecordSize * pair.record_count,
+                                                           pair.index_failed);
+            const ModeOutcome outcome = extract_records(pair, write_listing_file, &listing);
+            if (!outcome.succeeded()) return outcome;
+        }
     }
 
-    const ModeOutcome outcome = extract_records(pair, write_listing_file, &listing);
-    if (!outcome.succeeded()) return outcome;
     if (!listing.close()) return {Failure::write_error};
     index.close();  // read-only: nothing can be lost here
     program_data.close();

@@ -25,6 +25,8 @@ ModeOutcome generate_records(ListingReader& reader, GeneratedRecords& records, R
         records.title_records.reserve(kRecordsBlockSize + kTitleLengthSize + kMaxTitleLength);
     }
     ListingEntry entry;
+    // Entries mostly come in order, many to a day: the day is worked out once a day.
+    RecentDay recent_day;
     std::uint32_t title_offset = static_cast<std::uint32_t>(kProgramDataHeader.size());
     for (;;) {
         const ListingRead read = read_entry(reader, entry);
@@ -36,7 +38,7 @@ ModeOutcome generate_records(ListingReader& reader, GeneratedRecords& records, R
         const SYSTEMTIME calendar_time{entry.year, entry.month, entry.weekday, entry.day, entry.hour, entry.minute, 0,
                                        0};
         IndexRecord record{};
-        if (!system_time_to_file_time(calendar_time, record.start_time)) {
+        if (!system_time_to_file_time(calendar_time, record.start_time, recent_day)) {
             return {Failure::invalid_date_or_time, entry_number};
         }
         if (read == ListingRead::title_too_long) return {Failure::title_too_long, entry_number};
