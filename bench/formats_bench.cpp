@@ -95,7 +95,7 @@ void pair_reader(benchmark::State& state) {
 }
 BENCHMARK(pair_reader);
 
-bool discard(void* context, const std::string& bytes) {
+bool discard(void* context, std::string_view bytes) {
     *static_cast<std::size_t*>(context) += bytes.size();
     return true;
 }

@@ -18,7 +18,7 @@ struct Listing {
     bool fail;
 };
 
-bool collect(void* context, const std::string& bytes) {
+bool collect(void* context, std::string_view bytes) {
     auto& listing = *static_cast<Listing*>(context);
     if (listing.fail) return false;
     listing.bytes += bytes;

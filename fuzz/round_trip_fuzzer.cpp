@@ -14,7 +14,7 @@
 
 namespace {
 
-bool collect(void* context, const std::string& bytes) {
+bool collect(void* context, std::string_view bytes) {
     *static_cast<std::string*>(context) += bytes;
     return true;
 }

@@ -39,7 +39,7 @@ const std::string kNewsEntry = "24 4 2000 18 30 1\r\nNews\r\n";
 const std::string kFilmEntry = "24 4 2000 18 30 1\r\nFilm\r\n";
 const std::string kEmptyTitleEntry = "24 4 2000 18 30 1\r\n\r\n";
 
-bool collect(void* context, const std::string& bytes) {
+bool collect(void* context, std::string_view bytes) {
     *static_cast<std::string*>(context) += bytes;
     return true;
 }

@@ -96,7 +96,7 @@ Pair generate(const std::string& listing, ModeOutcome& outcome) {
     return pair;
 }
 
-bool append_listing(void* context, const std::string& bytes) {
+bool append_listing(void* context, std::string_view bytes) {
     *static_cast<std::string*>(context) += bytes;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "convert/outcome.hpp"
 #include "formats/text_listing.hpp"
@@ -63,7 +64,7 @@ PairBytes view_pair(const std::uint8_t* index_file, std::size_t index_size, cons
                     std::size_t program_data_size);
 
 // Receives the text listing's bytes in order; false when they could not be written.
-using ListingSink = bool (*)(void* context, const std::string& bytes);
+using ListingSink = bool (*)(void* context, std::string_view bytes);
 
 // Turns the pair's records into listing lines and hands them to `sink` in
 // blocks of about 64 KiB, whatever the guide's size. Each record is checked

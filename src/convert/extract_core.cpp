@@ -1,5 +1,6 @@
 // Extract in memory: a guide pair's bytes -> listing lines.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,15 +12,21 @@
 namespace skedmill {
 namespace {
 
+// The listing's lines gather in one block of memory, written in place, and
+// go to the sink whenever about 64 KiB have gathered. The block has room for
+// that and one more entry with the longest title a title record can hold.
+constexpr std::size_t kPendingRoom = kListingBlockSize + listing_entry_room(65'535);
+
 struct PendingListing {
     ListingSink sink;
     void* context;
-    std::string bytes;
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(kPendingRoom);
+    std::size_t size = 0;
 };
 
 bool hand_over(PendingListing& listing) {
-    const bool written = listing.bytes.empty() || listing.sink(listing.context, listing.bytes);
-    listing.bytes.clear();
+    const bool written = listing.size == 0 || listing.sink(listing.context, {listing.bytes.get(), listing.size});
+    listing.size = 0;
     return written;
 }
 
@@ -44,11 +51,8 @@ PairBytes view_pair(const std::uint8_t* index_file, std::size_t index_size, cons
 }
 
 ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* context) {
-    PendingListing listing{sink, context, {}};
-    // Room for a block and one more record of an ordinary title, so the
-    // buffer does not grow by copies (only a longer title makes it grow).
-    listing.bytes.reserve(kListingBlockSize + 2 * (kMaxTitleLength + 64));
-    ListingEntry entry;
+    PendingListing listing{sink, context};
+    ListingNumbers numbers;
     // Records mostly come in order, many to a day: the date is worked out once a day.
     RecentDay recent_day;
     for (std::uint32_t i = 0; i < pair.record_count; ++i) {
@@ -74,15 +78,17 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         if (beyond_read_error) return stop_at(listing, {Failure::read_error});
         if (status == TitleRecordStatus::cut_short) return stop_at(listing, {Failure::program_data_cut_short, number});
 
-        entry.day = calendar_time.day;
-        entry.month = calendar_time.month;
-        entry.year = calendar_time.year;
-        entry.hour = calendar_time.hour;
-        entry.minute = calendar_time.minute;
-        entry.weekday = calendar_time.day_of_week == 0 ? 7 : calendar_time.day_of_week;  // Sunday is 7
-        entry.title.assign(title);
-        append_listing_entry(listing.bytes, entry);
-        if (listing.bytes.size() >= kListingBlockSize && !hand_over(listing)) return {Failure::write_error};
+        numbers.day = calendar_time.day;
+        numbers.month = calendar_time.month;
+        numbers.year = calendar_time.year;
+        numbers.hour = calendar_time.hour;
+        numbers.minute = calendar_time.minute;
+        numbers.weekday = calendar_time.day_of_week == 0 ? 7 : calendar_time.day_of_week;  // Sunday is 7
+        // Fewer than kListingBlockSize bytes are pending, and the title is at
+        // most 65,535 bytes: the lines fit.
+        listing.size = static_cast<std::size_t>(
+            write_listing_entry(listing.bytes.get() + listing.size, numbers, title) - listing.bytes.get());
+        if (listing.size >= kListingBlockSize && !hand_over(listing)) return {Failure::write_error};
     }
     if (!hand_over(listing)) return {Failure::write_error};
     return {};

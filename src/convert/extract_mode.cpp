@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "convert/core.hpp"
 #include "convert/modes.hpp"
@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kIndexBlockSize = 64 * 1024;
 
-bool write_listing_file(void* context, const std::string& bytes) {
+bool write_listing_file(void* context, std::string_view bytes) {
     return platform::write_all(*static_cast<platform::File*>(context), bytes.data(), bytes.size());
 }
 

@@ -276,49 +276,43 @@ namespace {
 
 }  // namespace
 
-void append_listing_entry(std::string& out, const ListingEntry& entry) {
-    const char* title = entry.title.c_str();
-    std::size_t length = entry.title.empty() ? 0 : std::strlen(title);  // up to the first NUL
-    const bool one_line = length == 0 || !std::memchr(title, '\n', length);
-    // The lines are written straight into `out`, made long enough first:
-    // six numbers of at most five digits, five blanks, CR LF, then the title
-    // and CR LF. (Composing them elsewhere and copying them in costs more: a
-    // copy that reads back many small fresh stores waits for each of them.)
-    constexpr std::size_t kNumbersLine = 6 * 5 + 5 + 2;
-    const std::size_t start = out.size();
-    out.resize(start + kNumbersLine + (one_line ? length + 2 : 0));
-    char* const first = out.data() + start;
-    char* next = first;
+char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title) {
     // Written out, not looped over: each number then stays in a register and
     // its digits are written as they are found.
-    next = put_decimal(next, entry.day);
-    *next++ = ' ';
-    next = put_decimal(next, entry.month);
-    *next++ = ' ';
-    next = put_decimal(next, entry.year);
-    *next++ = ' ';
-    next = put_decimal(next, entry.hour);
-    *next++ = ' ';
-    next = put_decimal(next, entry.minute);
-    *next++ = ' ';
-    next = put_decimal(next, entry.weekday);
-    *next++ = '\r';
-    *next++ = '\n';
-    if (one_line) {
-        if (length != 0) std::memcpy(next, title, length);
-        next += length;
-        *next++ = '\r';
-        *next++ = '\n';
-        out.resize(start + static_cast<std::size_t>(next - first));
-        return;
+    out = put_decimal(out, numbers.day);
+    *out++ = ' ';
+    out = put_decimal(out, numbers.month);
+    *out++ = ' ';
+    out = put_decimal(out, numbers.year);
+    *out++ = ' ';
+    out = put_decimal(out, numbers.hour);
+    *out++ = ' ';
+    out = put_decimal(out, numbers.minute);
+    *out++ = ' ';
+    out = put_decimal(out, numbers.weekday);
+    *out++ = '\r';
+    *out++ = '\n';
+    for (const char* lf; !title.empty() && (lf = static_cast<const char*>(std::memchr(title.data(), '\n', title.size())));) {
+        const std::size_t line = static_cast<std::size_t>(lf - title.data());
+        std::memcpy(out, title.data(), line);
+        out += line;
+        *out++ = '\r';
+        *out++ = '\n';
+        title.remove_prefix(line + 1);
     }
-    out.resize(start + static_cast<std::size_t>(next - first));
-    for (const char* lf; (lf = static_cast<const char*>(std::memchr(title, '\n', length))) != nullptr;) {
-        out.append(title, lf).append("\r\n");
-        length -= static_cast<std::size_t>(lf + 1 - title);
-        title = lf + 1;
-    }
-    out.append(title, length).append("\r\n");
+    if (!title.empty()) std::memcpy(out, title.data(), title.size());
+    out += title.size();
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+void append_listing_entry(std::string& out, const ListingEntry& entry) {
+    const std::string_view title(entry.title.c_str());  // up to the first NUL
+    const std::size_t start = out.size();
+    out.resize(start + listing_entry_room(title.size()));
+    char* const first = out.data() + start;
+    out.resize(start + static_cast<std::size_t>(write_listing_entry(first, entry, title) - first));
 }
 
 }  // namespace skedmill

@@ -22,19 +22,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace skedmill {
 
 // The longest title a guide may carry through a listing.
 inline constexpr std::size_t kMaxTitleLength = 4'999;
 
-struct ListingEntry {
+// The six numbers of an entry, in the order of its numbers line.
+struct ListingNumbers {
     std::uint16_t day;
     std::uint16_t month;
     std::uint16_t year;
     std::uint16_t hour;
     std::uint16_t minute;
     std::uint16_t weekday;
+};
+
+struct ListingEntry : ListingNumbers {
     std::string title;  // up to its first NUL
 };
 
@@ -78,9 +83,20 @@ void start_listing(ListingReader& reader, ListingSource source, void* context,
 // listing is over for this reader.
 ListingRead read_entry(ListingReader& reader, ListingEntry& entry);
 
-// Appends the entry's two lines: "%d %d %d %d %d %d" of the six numbers as
-// unsigned 16-bit values, then the title up to its first NUL, each line ended
-// by CR LF and every LF inside the title written as CR LF.
+// The most bytes an entry's two lines take with a title of `title_length`
+// bytes: six numbers of at most five digits, five blanks and CR LF, then the
+// title with every LF written as CR LF, and CR LF.
+constexpr std::size_t listing_entry_room(std::size_t title_length) { return 6 * 5 + 5 + 2 + 2 * title_length + 2; }
+
+// Writes an entry's two lines at `out`, which has room for
+// listing_entry_room(title.size()) bytes, and returns their end:
+// "%d %d %d %d %d %d" of the six numbers as unsigned 16-bit values, then the
+// title (which holds no NUL), each line ended by CR LF and every LF inside
+// the title written as CR LF.
+char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title);
+
+// The same two lines of `entry`, its title taken up to its first NUL,
+// appended to `out`.
 void append_listing_entry(std::string& out, const ListingEntry& entry);
 
 }  // namespace skedmill
