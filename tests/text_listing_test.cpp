@@ -140,7 +140,7 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
     };
     for (const Case& c : cases) {
         const auto& n = c.numbers;
-        const ListingEntry entry{n[0], n[1], n[2], n[3], n[4], n[5], c.title};
+        const ListingEntry entry{{n[0], n[1], n[2], n[3], n[4], n[5]}, c.title};
         std::string out = "before|";
         append_listing_entry(out, entry);
         EXPECT_EQ("before|" + c.expected, out);
