@@ -10,6 +10,7 @@
 #   tests/cross_lane.sh [ARCH...]        (default: all four)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/example_conversion.sh
 
 arches=("$@")
 [[ ${#arches[@]} -gt 0 ]] || arches=(aarch64 armhf mipsel mips)
@@ -26,34 +27,13 @@ fi
 cmake --preset test >/dev/null
 cmake --build --preset test --target skedmill_e2e_tests skedmill
 
-qemu_for() {
-  case $1 in
-    aarch64) echo qemu-aarch64-static ;;
-    armhf) echo qemu-arm-static ;;
-    mipsel) echo qemu-mipsel-static ;;
-    mips) echo qemu-mips-static ;;
-    *) echo "cross lane: no architecture $1" >&2; return 1 ;;
-  esac
-}
-
-# convert_example DIR PROGRAM [RUNNER]: the example listing into DIR/tv.ndx
-# and DIR/tv.pdt, then back into DIR/back/tv.txt; both messages into DIR/out.
-convert_example() {
-  local dir=$1 program=$2 runner=${3:-}
-  mkdir -p "$dir/back"
-  cp examples/tv.txt "$dir/tv.txt"
-  (cd "$dir" && $runner "$program" tv >out) || { echo "cross lane: generate failed in $dir"; return 1; }
-  cp "$dir/tv.ndx" "$dir/tv.pdt" "$dir/back/"
-  (cd "$dir/back" && $runner "$program" tv /extract >>../out) || { echo "cross lane: extract failed in $dir"; return 1; }
-}
-
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 convert_example "$scratch/native" "$PWD/build-test/skedmill"
 cmp examples/tv.txt "$scratch/native/back/tv.txt"
 
 for arch in "${arches[@]}"; do
-  qemu=$(qemu_for "$arch")
+  qemu=$(emulator_for "$arch")
   echo "cross lane: $arch"
   start=$SECONDS
   rm -rf "build-linux-$arch"

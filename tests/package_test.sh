@@ -16,6 +16,7 @@
 #   tests/package_test.sh NATIVE_BUILD [CROSS_BUILD...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/example_conversion.sh
 native=$(realpath "$1")
 
 scratch=$(mktemp -d)
@@ -27,18 +28,6 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAILED: $*"; exit 1; }
-
-# convert_example DIR PROGRAM [RUNNER...]: the example listing into DIR/tv.ndx
-# and DIR/tv.pdt, then back into DIR/back/tv.txt; both messages into DIR/out.
-convert_example() {
-  local dir=$1 program=$2
-  shift 2
-  mkdir -p "$dir/back"
-  cp examples/tv.txt "$dir/tv.txt"
-  (cd "$dir" && "$@" "$program" tv >out) || fail "generate with $program"
-  cp "$dir/tv.ndx" "$dir/tv.pdt" "$dir/back/"
-  (cd "$dir/back" && "$@" "$program" tv /extract >>../out) || fail "extract with $program"
-}
 
 # same_as_native DIR PACKAGE: every output of convert_example is the native build's.
 same_as_native() {
@@ -72,17 +61,6 @@ static_for() {
   echo "  $(basename "$1") for $2: no program interpreter, no shared library; ldd: $(ldd "$1" 2>&1 | head -n 1 | tr -d '\t')"
 }
 
-# runner_for ARCH: the words that run a program of ARCH here.
-runner_for() {
-  case $1 in
-    "$(uname -m)") ;;
-    aarch64) echo qemu-aarch64-static ;;
-    armhf) echo qemu-arm-static ;;
-    mipsel) echo qemu-mipsel-static ;;
-    mips) echo qemu-mips-static ;;
-  esac
-}
-
 check_deb() {
   local root
   root=$(mktemp -d -p "$scratch")
@@ -106,7 +84,7 @@ check_tgz() {
     fail "$1 holds $(cd "$root" && find . ! -type d)"
   static_for "$root/$top/bin/skedmill" "$arch"
   local runner
-  runner=$(runner_for "$arch")
+  runner=$(emulator_for "$arch")
   convert_example "$root/run" "$root/$top/bin/skedmill" $runner
   same_as_native "$root/run" "$1"
   echo "  holds the program and its manual page; converts the example both ways${runner:+ under $runner} to the native build's bytes"
