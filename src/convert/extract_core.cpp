@@ -14,8 +14,9 @@ namespace {
 
 // The listing's lines gather in one block of memory, written in place, and
 // go to the sink whenever about 64 KiB have gathered. The block has room for
-// that and one more entry with the longest title a title record can hold.
-constexpr std::size_t kPendingRoom = kListingBlockSize + listing_entry_room(65'535);
+// that and one more entry with the longest title a listing carries; it stays
+// below the size that the allocator would map afresh for every call.
+constexpr std::size_t kPendingRoom = kListingBlockSize + listing_entry_room(kMaxTitleLength);
 
 struct PendingListing {
     ListingSink sink;
@@ -84,8 +85,15 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         numbers.hour = calendar_time.hour;
         numbers.minute = calendar_time.minute;
         numbers.weekday = calendar_time.day_of_week == 0 ? 7 : calendar_time.day_of_week;  // Sunday is 7
-        // Fewer than kListingBlockSize bytes are pending, and the title is at
-        // most 65,535 bytes: the lines fit.
+        if (title.size() > kMaxTitleLength) {
+            // Longer than a listing carries, written whole all the same: its
+            // lines go to the sink on their own, after those pending.
+            std::string lines(listing_entry_room(title.size()), '\0');
+            lines.resize(static_cast<std::size_t>(write_listing_entry(lines.data(), numbers, title) - lines.data()));
+            if (!hand_over(listing) || !sink(context, lines)) return {Failure::write_error};
+            continue;
+        }
+        // Fewer than kListingBlockSize bytes are pending: the lines fit.
         listing.size = static_cast<std::size_t>(
             write_listing_entry(listing.bytes.get() + listing.size, numbers, title) - listing.bytes.get());
         if (listing.size >= kListingBlockSize && !hand_over(listing)) return {Failure::write_error};
