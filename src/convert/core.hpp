@@ -15,9 +15,9 @@
 namespace skedmill {
 
 // Output is handed on in blocks of these sizes: few system calls for any
-// guide, and few fresh memory pages, whose first touch can cost more than a
-// system call. Generate's blocks stay under the largest guide's size (about
-// 460 KB); extract's listing can grow to megabytes.
+// guide, and little fresh memory (bench/README.md has the measurements).
+// Generate's blocks stay under the largest guide's size (about 460 KB);
+// extract's listing can grow to megabytes.
 inline constexpr std::size_t kRecordsBlockSize = 32 * 1024;
 inline constexpr std::size_t kListingBlockSize = 64 * 1024;
 
