@@ -132,6 +132,50 @@ TEST(Extract, LongTitlesAreWrittenWhole) {
     }
 }
 
+TEST(Extract, LongTitlesKeepTheirPlaceAmongShortOnes) {
+    // Short and long titles in turn: each entry's lines come out in record order.
+    const std::string long_title(5000, 'L');
+    const std::string longest_title(65535, 'M');
+    const std::string program_data = kHeader + le16(4) + "News" + le16(5000) + long_title + le16(65535) + longest_title;
+    const unsigned news = 26, long_offset = 32, longest_offset = 32 + 2 + 5000;
+    const std::string index = le16(5) + index_record(kNewsTime, news) + index_record(kNewsTime, long_offset) +
+                              index_record(kNewsTime, news) + index_record(kNewsTime, longest_offset) +
+                              index_record(kNewsTime, news);
+    ScratchDirectory dir;
+    const RunResult result = extract(dir, index, program_data);
+    EXPECT_EQ(kSuccess, result.output);
+    const std::string numbers = "24 4 2000 18 30 1\r\n";
+    EXPECT_EQ(numbers + "News\r\n" + numbers + long_title + "\r\n" + numbers + "News\r\n" + numbers + longest_title +
+                  "\r\n" + numbers + "News\r\n",
+              dir.read("tv.txt"));
+}
+
+TEST(Extract, FaultsBeyondTheFirstThousandsOfRecordsNameTheirRecord) {
+    // The index file is read in blocks of thousands of records; a fault names
+    // its record counted from the start of the file, on either side of a
+    // block's edge and far past it.
+    const std::string program_data = kHeader + le16(4) + "News";
+    const std::string entry = "24 4 2000 18 30 1\r\nNews\r\n";
+    for (unsigned faulty : {5461u, 5462u, 5463u, 10922u, 10923u, 65535u}) {
+        SCOPED_TRACE(faulty);
+        std::string complete = le16(0) + le64(kNewsTime) + le16(26);
+        std::string records;
+        records.reserve(12 * faulty);
+        for (unsigned i = 1; i < faulty; ++i) records += complete;
+        std::string listing;
+        for (unsigned i = 1; i < faulty; ++i) listing += entry;
+
+        ScratchDirectory dir;
+        RunResult result = extract(dir, le16(faulty) + records + complete.substr(0, 7), program_data);
+        EXPECT_EQ(output_with("Unexpected end of .ndx file at record " + std::to_string(faulty) + "!"), result.output);
+        EXPECT_EQ(listing, dir.read("tv.txt"));
+
+        result = extract(dir, le16(faulty) + records + index_record(1ull << 63, 26), program_data);
+        EXPECT_EQ(output_with("Invalid start time at record " + std::to_string(faulty) + "!"), result.output);
+        EXPECT_EQ(listing, dir.read("tv.txt"));
+    }
+}
+
 struct FaultCase {
     const char* what;
     std::string index;
