@@ -200,8 +200,9 @@ TEST(StartTime, ConsecutiveDaysRoundTripWithAdvancingWeekday) {
 
 // Every day from 1 January 1601 to the last start time below 2^63 against
 // a calendar kept here day by day, each at a different time of day; the
-// conversions look months and years up in tables, so every day is tried,
-// also through a RecentDay (a new day, then the same day again).
+// conversions count cycles of 400, 100 and 4 years and clamp at their ends,
+// so every day is tried, also through a RecentDay (a new day, then the same
+// day again).
 TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
     const auto days_in = [](std::uint32_t year, std::uint32_t month) -> std::uint32_t {
         if (month == 2) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;

@@ -1,13 +1,13 @@
 #include "formats/start_time.hpp"
 
-#include <array>
-
 namespace skedmill {
 namespace {
 
 // The count starts on 1601-01-01, the first day of a 400-year Gregorian cycle,
 // so whole cycles of 400, 100, 4 and 1 years can be counted from there.
 constexpr std::uint32_t kDaysPer400Years = 146'097;
+constexpr std::uint32_t kDaysPer100Years = 36'524;
+constexpr std::uint32_t kDaysPer4Years = 1'461;
 constexpr std::uint32_t kDaysPerYear = 365;
 
 constexpr std::uint16_t kFirstYear = 1601;
@@ -16,37 +16,8 @@ constexpr std::uint16_t kLastValidYear = 30827;
 // Days before the first of each month in a common year.
 constexpr std::uint16_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-// The first day of each year of a 400-year cycle that starts on 1 March:
-// year y of the cycle runs from 1 March of year y to the end of February,
-// and the last entry is the cycle's length.
-constexpr auto kMarchYearStarts = [] {
-    std::array<std::uint32_t, 402> starts{};
-    for (std::uint32_t y = 0; y < starts.size(); ++y) starts[y] = y * 365 + y / 4 - y / 100 + y / 400;
-    return starts;
-}();
-
-// day_of_cycle * kYearsPerDayScaled >> kYearsPerDayShift is within one of
-// the year of the cycle (about day / 365.2425); a unit test tries every day.
-constexpr std::uint32_t kYearsPerDayShift = 20;
-constexpr std::uint32_t kYearsPerDayScaled = (std::uint32_t{400} << kYearsPerDayShift) / kDaysPer400Years;
-
-// Month (high byte) and day (low byte) of each day of a year that starts on
-// 1 March: the months from March on have the lengths 31, 30, 31, 30, 31 ...
-// that (153 * m + 2) / 5 reproduces, and February comes last.
-constexpr auto kMonthDayOfMarchYear = [] {
-    std::array<std::uint16_t, 366> month_days{};
-    for (std::uint32_t d = 0; d < month_days.size(); ++d) {
-        const std::uint32_t m = (5 * d + 2) / 153;  // 0 = March .. 11 = February
-        const std::uint32_t day = d - (153 * m + 2) / 5 + 1;
-        const std::uint32_t month = m < 10 ? m + 3 : m - 9;
-        month_days[d] = static_cast<std::uint16_t>(month << 8 | day);
-    }
-    return month_days;
-}();
-
-// Most years are no multiple of 4, which one test settles.
 bool is_leap_year(std::uint32_t year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 std::uint32_t days_in_month(std::uint32_t year, std::uint32_t month) {
@@ -54,55 +25,56 @@ std::uint32_t days_in_month(std::uint32_t year, std::uint32_t month) {
     return month == 2 && is_leap_year(year) ? 29u : kDays[month - 1];
 }
 
-}  // namespace
-
-bool is_valid_calendar_time(const SYSTEMTIME& time) {
-    // Every month has its 28th day: only a later day needs the month's length.
+bool is_valid_date(const SYSTEMTIME& time) {
     return time.year >= kFirstYear && time.year <= kLastValidYear && time.month >= 1 && time.month <= 12 &&
-           time.day >= 1 && (time.day <= 28 || time.day <= days_in_month(time.year, time.month)) &&
-           time.hour <= 23 && time.minute <= 59 && time.second <= 59 && time.milliseconds <= 999;
+           time.day >= 1 && time.day <= days_in_month(time.year, time.month);
 }
 
-bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out) {
-    if (!is_valid_calendar_time(time)) return false;
-    // 32 bits suffice: the last valid year ends before day 11 million.
+bool is_valid_time_of_day(const SYSTEMTIME& time) {
+    return time.hour <= 23 && time.minute <= 59 && time.second <= 59 && time.milliseconds <= 999;
+}
+
+// Days from 1601-01-01 to a valid date. 32 bits suffice: the last valid year
+// ends before day 11 million.
+std::uint32_t day_number(const SYSTEMTIME& time) {
     const std::uint32_t years = time.year - kFirstYear;
     std::uint32_t days = years * kDaysPerYear + years / 4 - years / 100 + years / 400;
     days += kDaysBeforeMonth[time.month - 1] + (time.month > 2 && is_leap_year(time.year) ? 1 : 0);
-    days += time.day - 1u;
-    const std::uint32_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
-    out = days * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
-    return true;
+    return days + time.day - 1u;
 }
 
-namespace {
+// 1601-01-01 was a Monday.
+std::uint16_t day_of_week(std::uint32_t day) { return static_cast<std::uint16_t>((day + 1) % 7); }
 
-// The calendar date of day `total_days` since 1 January 1601.
+FILETIME start_time_of(std::uint32_t day, const SYSTEMTIME& time) {
+    const std::uint32_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
+    return day * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
+}
+
+// The calendar date of day `total_days` since 1601-01-01.
 void set_date(std::uint32_t total_days, SYSTEMTIME& out) {
-    // 1601-01-01 was a Monday.
-    out.day_of_week = static_cast<std::uint16_t>((total_days + 1) % 7);
+    std::uint32_t days = total_days;
+    const std::uint32_t cycles400 = days / kDaysPer400Years;
+    days %= kDaysPer400Years;
+    // The last century of a cycle and the last year of a 4-year run are one day
+    // longer; the clamps keep their final day (a 31 December) in place.
+    std::uint32_t centuries = days / kDaysPer100Years;
+    if (centuries == 4) centuries = 3;
+    days -= centuries * kDaysPer100Years;
+    const std::uint32_t quads = days / kDaysPer4Years;
+    days -= quads * kDaysPer4Years;
+    std::uint32_t years = days / kDaysPerYear;
+    if (years == 4) years = 3;
+    days -= years * kDaysPerYear;
 
-    // Counted from 1 March 1600, a 400-year cycle starts with a March and
-    // each year ends with the leap day, if it has one: then the year of a
-    // cycle follows from its day number alone, and the day of that year gives
-    // the month and day the same way in every year. Both come from tables
-    // (a division costs several times a table look-up here, and this runs
-    // once per record). 1 January 1601 is day 306 of that count.
-    const std::uint32_t days_from_march_1600 = total_days + 306;
-    const std::uint32_t cycles400 = days_from_march_1600 / kDaysPer400Years;
-    const std::uint32_t day_of_cycle = days_from_march_1600 - cycles400 * kDaysPer400Years;
-    // An estimate at most one year off either way, then the table settles it.
-    std::uint32_t year_of_cycle = day_of_cycle * kYearsPerDayScaled >> kYearsPerDayShift;
-    if (day_of_cycle < kMarchYearStarts[year_of_cycle]) {
-        --year_of_cycle;
-    } else if (day_of_cycle >= kMarchYearStarts[year_of_cycle + 1]) {
-        ++year_of_cycle;
-    }
-    const std::uint16_t month_day = kMonthDayOfMarchYear[day_of_cycle - kMarchYearStarts[year_of_cycle]];
-    const std::uint32_t month = month_day >> 8;
-    out.year = static_cast<std::uint16_t>(1600 + cycles400 * 400 + year_of_cycle + (month <= 2 ? 1 : 0));
+    const std::uint32_t year = kFirstYear + cycles400 * 400 + centuries * 100 + quads * 4 + years;
+    const bool leap = is_leap_year(year);
+    std::uint32_t month = 12;
+    while (month > 1 && days < kDaysBeforeMonth[month - 1] + (month > 2 && leap ? 1u : 0u)) --month;
+    out.year = static_cast<std::uint16_t>(year);
     out.month = static_cast<std::uint16_t>(month);
-    out.day = static_cast<std::uint16_t>(month_day & 0xFF);
+    out.day_of_week = day_of_week(total_days);
+    out.day = static_cast<std::uint16_t>(days - kDaysBeforeMonth[month - 1] - (month > 2 && leap ? 1u : 0u) + 1);
 }
 
 void set_time_of_day(std::uint64_t ticks_of_day, SYSTEMTIME& out) {
@@ -115,24 +87,11 @@ void set_time_of_day(std::uint64_t ticks_of_day, SYSTEMTIME& out) {
 
 }  // namespace
 
-bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
-    if (start_time >= kFirstUnrepresentableStartTime) return false;
-    // Below 2^63 ticks there are fewer than 11 million days: 32 bits from here.
-    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
-    set_date(total_days, out);
-    set_time_of_day(start_time - total_days * kTicksPerDay, out);
-    return true;
-}
+bool is_valid_calendar_time(const SYSTEMTIME& time) { return is_valid_date(time) && is_valid_time_of_day(time); }
 
-bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent) {
-    if (start_time >= kFirstUnrepresentableStartTime) return false;
-    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
-    if (total_days != recent.day) {
-        set_date(total_days, recent.date);
-        recent.day = total_days;
-    }
-    out = recent.date;
-    set_time_of_day(start_time - total_days * kTicksPerDay, out);
+bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out) {
+    if (!is_valid_calendar_time(time)) return false;
+    out = start_time_of(day_number(time), time);
     return true;
 }
 
@@ -140,16 +99,31 @@ bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& 
     const bool same_day = recent.day != RecentDay{}.day && time.year == recent.date.year &&
                           time.month == recent.date.month && time.day == recent.date.day;
     if (!same_day) {
-        FILETIME day_start;
-        if (!system_time_to_file_time(SYSTEMTIME{time.year, time.month, 0, time.day, 0, 0, 0, 0}, day_start)) {
-            return false;
-        }
-        recent.day = static_cast<std::uint32_t>(day_start / kTicksPerDay);
-        set_date(recent.day, recent.date);
+        if (!is_valid_calendar_time(time)) return false;
+        recent.day = day_number(time);
+        recent.date = SYSTEMTIME{time.year, time.month, day_of_week(recent.day), time.day, 0, 0, 0, 0};
+    } else if (!is_valid_time_of_day(time)) {
+        return false;
     }
-    if (time.hour > 23 || time.minute > 59 || time.second > 59 || time.milliseconds > 999) return false;
-    const std::uint32_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
-    out = recent.day * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
+    out = start_time_of(recent.day, time);
+    return true;
+}
+
+bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
+    RecentDay none;
+    return file_time_to_system_time(start_time, out, none);
+}
+
+bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent) {
+    if (start_time >= kFirstUnrepresentableStartTime) return false;
+    // Below 2^63 ticks there are fewer than 11 million days: 32 bits from here.
+    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
+    if (total_days != recent.day) {
+        set_date(total_days, recent.date);
+        recent.day = total_days;
+    }
+    out = recent.date;
+    set_time_of_day(start_time - total_days * kTicksPerDay, out);
     return true;
 }
 

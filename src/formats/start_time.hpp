@@ -53,8 +53,8 @@ struct RecentDay {
 bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent);
 
 // As system_time_to_file_time above, taking the day from `recent` when the
-// date is the same and keeping the new date there otherwise (whether or not
-// the time of day is valid). Gives the same results.
+// date is the same and keeping a new valid date there otherwise; a calendar
+// time that is not valid leaves `recent` as it was. Gives the same results.
 bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent);
 
 }  // namespace skedmill
