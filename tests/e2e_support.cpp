@@ -136,14 +136,6 @@ std::string bytes(std::initializer_list<unsigned> values) {
     return result;
 }
 
-std::string le16(unsigned value) { return bytes({value & 0xFF, (value >> 8) & 0xFF}); }
-
-std::string le64(std::uint64_t value) {
-    std::string out;
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-    return out;
-}
-
 std::string numbers_line(const vectors::KnownStartTime& known) {
     const auto& f = known.fields;  // year, month, day of week (0 = Sunday), day, hour, minute, ...
     const unsigned weekday = f[2] == 0 ? 7 : f[2];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "little_endian.hpp"
 #include "test_vectors.hpp"
 
 namespace skedmill::e2e {
@@ -75,9 +76,8 @@ inline std::string output_with(const std::string& message) { return kBannerLine 
 
 std::string bytes(std::initializer_list<unsigned> values);
 
-// Little-endian fields, composed by the tests themselves.
-std::string le16(unsigned value);
-std::string le64(std::uint64_t value);
+using tests::le16;
+using tests::le64;
 
 // The numbers line of a known start time as the listing writes it (to the
 // minute, weekday 1 = Monday .. 7 = Sunday), without its line break.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/core.hpp"
+#include "little_endian.hpp"
 #include "test_vectors.hpp"
 
 namespace skedmill {
@@ -16,15 +17,8 @@ namespace {
 
 constexpr std::uint64_t kNewsTime = 0x01BFAE1B19364400ull;  // Monday 24 April 2000 18:30
 
-std::string le16(unsigned value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
-}
-
-std::string le64(std::uint64_t value) {
-    std::string out;
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-    return out;
-}
+using tests::le16;
+using tests::le64;
 
 // Five records: the first two point at "News" (offset 26), the other three
 // at "Film" (offset 32).

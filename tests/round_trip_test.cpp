@@ -9,6 +9,8 @@
 
 #include "convert/core.hpp"
 #include "formats/memory_listing.hpp"
+#include "little_endian.hpp"
+#include "test_vectors.hpp"
 
 namespace skedmill {
 namespace {
@@ -60,11 +62,10 @@ std::string random_title(Random& random) {
     return title;
 }
 
-void put(std::string& out, std::uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
+using tests::le16;
+using tests::le64;
 
-const std::string kHeader("JTV 3.x TV Program Data\n\n\n");
+const std::string kHeader{vectors::kHeader};
 
 // The pair's two files as generate mode lays them out: the record count,
 // then the index records; the header, then the title records.
@@ -90,7 +91,7 @@ Pair generate(const std::string& listing, ModeOutcome& outcome) {
     outcome = generate_records(reader, pending, append_records, &gathered);
     append_records(&gathered, pending);
     Pair pair;
-    put(pair.index, pending.record_count, 2);
+    pair.index += le16(pending.record_count);
     pair.index += gathered.index;
     pair.program_data = kHeader + gathered.program_data;
     return pair;
@@ -144,14 +145,14 @@ TEST(RoundTrip, WellFormedPairsSurviveExtractAndGenerate) {
         const std::size_t records = random.below(60);
         std::string index;
         std::string program_data(kHeader);
-        put(index, records, 2);
+        index += le16(records);
         for (std::size_t i = 0; i < records; ++i) {
             const std::uint64_t minute = random.below(8) == 0 ? last_minute * random.below(2) : random.below(last_minute + 1);
-            put(index, 0, 2);
-            put(index, minute * kTicksPerMinute, 8);
-            put(index, program_data.size(), 2);
+            index += le16(0);
+            index += le64(minute * kTicksPerMinute);
+            index += le16(program_data.size());
             const std::string title = random_title(random);
-            put(program_data, title.size(), 2);
+            program_data += le16(title.size());
             program_data += title;
         }
         ModeOutcome extracted, generated;

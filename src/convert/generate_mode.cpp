@@ -29,10 +29,6 @@ bool write_records(void* context, const GeneratedRecords& records) {
 
 }  // namespace
 
-FileNameSet file_names_for(const std::string& base_name) {
-    return FileNameSet{base_name + ".txt", base_name + ".ndx", base_name + ".pdt"};
-}
-
 ModeOutcome generate_guide(const FileNameSet& names) {
     platform::File listing = platform::open_for_reading(names.listing);
     if (!listing.is_open()) return {Failure::listing_unopenable};

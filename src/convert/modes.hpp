@@ -18,7 +18,9 @@ struct FileNameSet {
 };
 
 // The names used verbatim: "tv.txt" gives "tv.txt.txt", "tv.txt.ndx", "tv.txt.pdt".
-FileNameSet file_names_for(const std::string& base_name);
+inline FileNameSet file_names_for(const std::string& base_name) {
+    return FileNameSet{base_name + ".txt", base_name + ".ndx", base_name + ".pdt"};
+}
 
 // Text listing -> guide pair. On a failure the run stops at once and the
 // index file keeps its placeholder count 0, so the pair reads as an empty guide.
