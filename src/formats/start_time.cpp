@@ -1,6 +1,12 @@
 #include "formats/start_time.hpp"
 
 namespace skedmill {
+
+using start_time_parts::is_valid_time_of_day;
+using start_time_parts::set_date;
+using start_time_parts::set_time_of_day;
+using start_time_parts::start_time_of;
+
 namespace {
 
 // The count starts on 1601-01-01, the first day of a 400-year Gregorian cycle,
@@ -30,10 +36,6 @@ bool is_valid_date(const SYSTEMTIME& time) {
            time.day >= 1 && time.day <= days_in_month(time.year, time.month);
 }
 
-bool is_valid_time_of_day(const SYSTEMTIME& time) {
-    return time.hour <= 23 && time.minute <= 59 && time.second <= 59 && time.milliseconds <= 999;
-}
-
 // Days from 1601-01-01 to a valid date. 32 bits suffice: the last valid year
 // ends before day 11 million.
 std::uint32_t day_number(const SYSTEMTIME& time) {
@@ -46,13 +48,9 @@ std::uint32_t day_number(const SYSTEMTIME& time) {
 // 1601-01-01 was a Monday.
 std::uint16_t day_of_week(std::uint32_t day) { return static_cast<std::uint16_t>((day + 1) % 7); }
 
-FILETIME start_time_of(std::uint32_t day, const SYSTEMTIME& time) {
-    const std::uint32_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
-    return day * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
-}
+}  // namespace
 
-// The calendar date of day `total_days` since 1601-01-01.
-void set_date(std::uint32_t total_days, SYSTEMTIME& out) {
+void start_time_parts::set_date(std::uint32_t total_days, SYSTEMTIME& out) {
     std::uint32_t days = total_days;
     const std::uint32_t cycles400 = days / kDaysPer400Years;
     days %= kDaysPer400Years;
@@ -77,16 +75,6 @@ void set_date(std::uint32_t total_days, SYSTEMTIME& out) {
     out.day = static_cast<std::uint16_t>(days - kDaysBeforeMonth[month - 1] - (month > 2 && leap ? 1u : 0u) + 1);
 }
 
-void set_time_of_day(std::uint64_t ticks_of_day, SYSTEMTIME& out) {
-    const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);
-    out.hour = static_cast<std::uint16_t>(seconds_of_day / 3600);
-    out.minute = static_cast<std::uint16_t>(seconds_of_day / 60 % 60);
-    out.second = static_cast<std::uint16_t>(seconds_of_day % 60);
-    out.milliseconds = static_cast<std::uint16_t>(ticks_of_day % kTicksPerSecond / 10'000);
-}
-
-}  // namespace
-
 bool is_valid_calendar_time(const SYSTEMTIME& time) { return is_valid_date(time) && is_valid_time_of_day(time); }
 
 bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out) {
@@ -95,16 +83,10 @@ bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out) {
     return true;
 }
 
-bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent) {
-    const bool same_day = recent.day != RecentDay{}.day && time.year == recent.date.year &&
-                          time.month == recent.date.month && time.day == recent.date.day;
-    if (!same_day) {
-        if (!is_valid_calendar_time(time)) return false;
-        recent.day = day_number(time);
-        recent.date = SYSTEMTIME{time.year, time.month, day_of_week(recent.day), time.day, 0, 0, 0, 0};
-    } else if (!is_valid_time_of_day(time)) {
-        return false;
-    }
+bool start_time_parts::convert_on_new_day(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent) {
+    if (!is_valid_calendar_time(time)) return false;
+    recent.day = day_number(time);
+    recent.date = SYSTEMTIME{time.year, time.month, day_of_week(recent.day), time.day, 0, 0, 0, 0};
     out = start_time_of(recent.day, time);
     return true;
 }
@@ -112,19 +94,6 @@ bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& 
 bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out) {
     RecentDay none;
     return file_time_to_system_time(start_time, out, none);
-}
-
-bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent) {
-    if (start_time >= kFirstUnrepresentableStartTime) return false;
-    // Below 2^63 ticks there are fewer than 11 million days: 32 bits from here.
-    const auto total_days = static_cast<std::uint32_t>(start_time / kTicksPerDay);
-    if (total_days != recent.day) {
-        set_date(total_days, recent.date);
-        recent.day = total_days;
-    }
-    out = recent.date;
-    set_time_of_day(start_time - total_days * kTicksPerDay, out);
-    return true;
 }
 
 }  // namespace skedmill

@@ -50,11 +50,65 @@ struct RecentDay {
 
 // As above, taking the date from `recent` when the day is the same and
 // keeping the new day's date there otherwise. Gives the same results.
-bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent);
+inline bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent);
 
 // As system_time_to_file_time above, taking the day from `recent` when the
 // date is the same and keeping a new valid date there otherwise; a calendar
 // time that is not valid leaves `recent` as it was. Gives the same results.
-bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent);
+inline bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent);
+
+// The two overloads above are inline, below: on a day already in `recent`
+// they are a few comparisons and a sum (or a few multiplications), and a
+// guide's records mostly share their day with the record before. What a new
+// day takes is in start_time.cpp.
+namespace start_time_parts {
+
+// Sets the date fields and the day of the week of `out` to those of day
+// `day` since 1601-01-01 (fewer than 11 million: below 2^63 ticks).
+void set_date(std::uint32_t day, SYSTEMTIME& out);
+
+// system_time_to_file_time for a date that is not the one in `recent`.
+bool convert_on_new_day(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent);
+
+inline bool is_valid_time_of_day(const SYSTEMTIME& time) {
+    return time.hour <= 23 && time.minute <= 59 && time.second <= 59 && time.milliseconds <= 999;
+}
+
+// The start time of a valid time of day on day `day` since 1601-01-01.
+inline FILETIME start_time_of(std::uint32_t day, const SYSTEMTIME& time) {
+    const std::uint32_t seconds = time.hour * 3600u + time.minute * 60u + time.second;
+    return day * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
+}
+
+inline void set_time_of_day(std::uint64_t ticks_of_day, SYSTEMTIME& out) {
+    const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);
+    out.hour = static_cast<std::uint16_t>(seconds_of_day / 3600);
+    out.minute = static_cast<std::uint16_t>(seconds_of_day / 60 % 60);
+    out.second = static_cast<std::uint16_t>(seconds_of_day % 60);
+    out.milliseconds = static_cast<std::uint16_t>(ticks_of_day % kTicksPerSecond / 10'000);
+}
+
+}  // namespace start_time_parts
+
+inline bool file_time_to_system_time(FILETIME start_time, SYSTEMTIME& out, RecentDay& recent) {
+    if (start_time >= kFirstUnrepresentableStartTime) return false;
+    const auto day = static_cast<std::uint32_t>(start_time / kTicksPerDay);
+    if (day != recent.day) {
+        start_time_parts::set_date(day, recent.date);
+        recent.day = day;
+    }
+    out = recent.date;
+    start_time_parts::set_time_of_day(start_time - day * kTicksPerDay, out);
+    return true;
+}
+
+inline bool system_time_to_file_time(const SYSTEMTIME& time, FILETIME& out, RecentDay& recent) {
+    const bool same_day = recent.day != RecentDay{}.day && time.day == recent.date.day &&
+                          time.month == recent.date.month && time.year == recent.date.year;
+    if (!same_day) return start_time_parts::convert_on_new_day(time, out, recent);
+    if (!start_time_parts::is_valid_time_of_day(time)) return false;
+    out = start_time_parts::start_time_of(recent.day, time);
+    return true;
+}
 
 }  // namespace skedmill

@@ -160,6 +160,21 @@ const std::uint8_t* find_nul_or_lf(const std::uint8_t* bytes) {
     }
 }
 
+// The first LF from `bytes` on before `end`, eight bytes at a time, or
+// nullptr. A load that starts before `end` reads at most into the NUL
+// padding, which holds no LF. (Shorter than a call to memchr for the few
+// bytes between a title's NUL and its line's end.)
+const std::uint8_t* find_lf(const std::uint8_t* bytes, const std::uint8_t* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    for (; bytes < end; bytes += 8) {
+        const std::uint64_t lfs = load_eight(bytes) ^ (kOnes * '\n');
+        const std::uint64_t found = (lfs - kOnes) & ~lfs & kHighs;
+        if (found != 0) return bytes + std::countr_zero(found) / 8;
+    }
+    return nullptr;
+}
+
 // The common case, a fraction of the work of the general path below: the
 // whole entry, up to its title's LF, is in the buffer and its title is not
 // too long. Reads it and returns true; otherwise returns false having
@@ -182,7 +197,7 @@ bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
     const std::uint8_t* lf = title_end;
     if (*title_end == 0) {
         if (title_end == end) return false;
-        lf = static_cast<const std::uint8_t*>(std::memchr(title_end, '\n', static_cast<std::size_t>(end - title_end)));
+        lf = find_lf(title_end, end);
         if (!lf) return false;
     } else if (title_end[-1] == '\r') {
         --title_end;  // `next` is no white space, so a CR before the LF comes after it
