@@ -147,5 +147,26 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
     }
 }
 
+// The room an entry may take is exact for the longest lines there are: six
+// five-digit numbers and a title of nothing but LFs, each written as CR LF.
+// The lines fill the room to its last byte and the byte after it stays.
+TEST(TextListing, LongestLinesFillTheirRoomExactly) {
+    for (const std::size_t lf_count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4999}}) {
+        SCOPED_TRACE(lf_count);
+        const std::string title(lf_count, '\n');
+        std::string expected = "65535 65535 65535 65535 65535 65535\r\n";
+        for (std::size_t i = 0; i < lf_count; ++i) expected += "\r\n";
+        expected += "\r\n";
+        ASSERT_EQ(39 + 2 * lf_count, expected.size());
+
+        std::vector<char> buffer(listing_entry_room(title.size()) + 1, '#');
+        const ListingNumbers widest{65535, 65535, 65535, 65535, 65535, 65535};
+        char* const end = write_listing_entry(buffer.data(), widest, title);
+        EXPECT_EQ(expected, std::string(buffer.data(), end));
+        EXPECT_EQ(buffer.data() + buffer.size() - 1, end) << "the longest lines fill the room";
+        EXPECT_EQ('#', buffer.back()) << "nothing written past the room";
+    }
+}
+
 }  // namespace
 }  // namespace skedmill
