@@ -142,7 +142,7 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
         const auto& n = c.numbers;
         const ListingEntry entry{{n[0], n[1], n[2], n[3], n[4], n[5]}, c.title};
         std::string out = "before|";
-        append_listing_entry(out, entry);
+        append_listing_entry(out, entry, entry.title);
         EXPECT_EQ("before|" + c.expected, out);
     }
 }

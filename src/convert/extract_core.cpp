@@ -88,8 +88,8 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         if (title.size() > kMaxTitleLength) {
             // Longer than a listing carries, written whole all the same: its
             // lines go to the sink on their own, after those pending.
-            std::string lines(listing_entry_room(title.size()), '\0');
-            lines.resize(static_cast<std::size_t>(write_listing_entry(lines.data(), numbers, title) - lines.data()));
+            std::string lines;
+            append_listing_entry(lines, numbers, title);
             if (!hand_over(listing) || !sink(context, lines)) return {Failure::write_error};
             continue;
         }

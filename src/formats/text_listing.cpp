@@ -322,12 +322,12 @@ char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_
     return out;
 }
 
-void append_listing_entry(std::string& out, const ListingEntry& entry) {
-    const std::string_view title(entry.title.c_str());  // up to the first NUL
+void append_listing_entry(std::string& out, const ListingNumbers& numbers, std::string_view title) {
+    title = title.substr(0, title.find('\0'));
     const std::size_t start = out.size();
     out.resize(start + listing_entry_room(title.size()));
     char* const first = out.data() + start;
-    out.resize(start + static_cast<std::size_t>(write_listing_entry(first, entry, title) - first));
+    out.resize(start + static_cast<std::size_t>(write_listing_entry(first, numbers, title) - first));
 }
 
 }  // namespace skedmill

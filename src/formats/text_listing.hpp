@@ -95,8 +95,7 @@ constexpr std::size_t listing_entry_room(std::size_t title_length) { return 6 * 
 // the title written as CR LF.
 char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title);
 
-// The same two lines of `entry`, its title taken up to its first NUL,
-// appended to `out`.
-void append_listing_entry(std::string& out, const ListingEntry& entry);
+// The same two lines, the title taken up to its first NUL, appended to `out`.
+void append_listing_entry(std::string& out, const ListingNumbers& numbers, std::string_view title);
 
 }  // namespace skedmill
