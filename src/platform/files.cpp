@@ -40,23 +40,22 @@ bool is_directory(int file) {
 constexpr int kBinary = 0;
 constexpr std::size_t kLargestTransfer = SSIZE_MAX;
 constexpr int kNewFileMode = 0666;  // less the umask, as for any new file
+// Makes a call again when a signal interrupted it before it did anything.
+template <typename SystemCall>
+auto retrying_interrupted(SystemCall call) {
+    decltype(call()) result;
+    do result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}
 int sys_open(const std::string& path, int flags, int mode) {
-    int file;
-    do file = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    while (file < 0 && errno == EINTR);
-    return file;
+    return retrying_interrupted([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
 }
 ssize_t sys_read(int file, void* buffer, std::size_t size) {
-    ssize_t got;
-    do got = ::read(file, buffer, size);
-    while (got < 0 && errno == EINTR);
-    return got;
+    return retrying_interrupted([&] { return ::read(file, buffer, size); });
 }
 ssize_t sys_write(int file, const void* bytes, std::size_t size) {
-    ssize_t put;
-    do put = ::write(file, bytes, size);
-    while (put < 0 && errno == EINTR);
-    return put;
+    return retrying_interrupted([&] { return ::write(file, bytes, size); });
 }
 bool sys_seek_to_start(int file) { return ::lseek(file, 0, SEEK_SET) == 0; }
 int sys_close(int file) { return ::close(file); }
