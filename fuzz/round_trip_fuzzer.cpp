@@ -12,15 +12,6 @@
 #include "formats/text_listing.hpp"
 #include "fuzz_support.hpp"
 
-namespace {
-
-bool collect(void* context, std::string_view bytes) {
-    *static_cast<std::string*>(context) += bytes;
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace skedmill;
     MemoryListing memory{{reinterpret_cast<const char*>(data), size}};
@@ -43,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pair.program_data = reinterpret_cast<const std::uint8_t*>(program_data.data());
     pair.program_data_size = program_data.size();
     std::string listing;
-    const ModeOutcome extracted = extract_records(pair, collect, &listing);
+    const ModeOutcome extracted = extract_records(pair, append_to_string, &listing);
     FUZZ_CHECK(extracted.succeeded());
 
     std::size_t position = 0;

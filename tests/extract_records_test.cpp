@@ -15,28 +15,23 @@
 namespace skedmill {
 namespace {
 
-constexpr std::uint64_t kNewsTime = 0x01BFAE1B19364400ull;  // Monday 24 April 2000 18:30
+constexpr std::uint64_t kNewsTime = vectors::kOneEntryStartTime;  // Monday 24 April 2000 18:30
 
+using tests::index_record;
 using tests::le16;
-using tests::le64;
 
 // Five records: the first two point at "News" (offset 26), the other three
 // at "Film" (offset 32).
 const std::string kIndexRecords = [] {
     std::string records;
-    for (unsigned offset : {26u, 26u, 32u, 32u, 32u}) records += le16(0) + le64(kNewsTime) + le16(offset);
+    for (unsigned offset : {26u, 26u, 32u, 32u, 32u}) records += index_record(kNewsTime, offset);
     return records;
 }();
 const std::string kProgramData = std::string(vectors::kHeader) + le16(4) + "News" + le16(4) + "Film";
 
-const std::string kNewsEntry = "24 4 2000 18 30 1\r\nNews\r\n";
+const std::string kNewsEntry{vectors::kOneEntryListing};
 const std::string kFilmEntry = "24 4 2000 18 30 1\r\nFilm\r\n";
 const std::string kEmptyTitleEntry = "24 4 2000 18 30 1\r\n\r\n";
-
-bool collect(void* context, std::string_view bytes) {
-    *static_cast<std::string*>(context) += bytes;
-    return true;
-}
 
 struct Case {
     const char* what;
@@ -84,7 +79,7 @@ TEST(ExtractRecords, ReadErrorsAgainstTheEndOfTheFile) {
         const PairBytes pair{5, index.data(), index.size(), c.index_failed, program_data.data(), program_data.size(),
                              c.program_data_failed};
         std::string listing;
-        const ModeOutcome outcome = extract_records(pair, collect, &listing);
+        const ModeOutcome outcome = extract_records(pair, append_to_string, &listing);
         EXPECT_EQ(c.outcome.failure, outcome.failure);
         EXPECT_EQ(c.outcome.number, outcome.number);
         EXPECT_EQ(c.listing, listing);

@@ -62,8 +62,8 @@ std::string random_title(Random& random) {
     return title;
 }
 
+using tests::index_record;
 using tests::le16;
-using tests::le64;
 
 const std::string kHeader{vectors::kHeader};
 
@@ -97,17 +97,12 @@ Pair generate(const std::string& listing, ModeOutcome& outcome) {
     return pair;
 }
 
-bool append_listing(void* context, std::string_view bytes) {
-    *static_cast<std::string*>(context) += bytes;
-    return true;
-}
-
 std::string extract(const Pair& pair, ModeOutcome& outcome) {
     const PairBytes bytes =
         view_pair(reinterpret_cast<const std::uint8_t*>(pair.index.data()), pair.index.size(),
                   reinterpret_cast<const std::uint8_t*>(pair.program_data.data()), pair.program_data.size());
     std::string listing;
-    outcome = extract_records(bytes, append_listing, &listing);
+    outcome = extract_records(bytes, append_to_string, &listing);
     return listing;
 }
 
@@ -148,9 +143,7 @@ TEST(RoundTrip, WellFormedPairsSurviveExtractAndGenerate) {
         index += le16(records);
         for (std::size_t i = 0; i < records; ++i) {
             const std::uint64_t minute = random.below(8) == 0 ? last_minute * random.below(2) : random.below(last_minute + 1);
-            index += le16(0);
-            index += le64(minute * kTicksPerMinute);
-            index += le16(program_data.size());
+            index += index_record(minute * kTicksPerMinute, program_data.size());
             const std::string title = random_title(random);
             program_data += le16(title.size());
             program_data += title;

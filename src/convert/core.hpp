@@ -66,6 +66,13 @@ PairBytes view_pair(const std::uint8_t* index_file, std::size_t index_size, cons
 // Receives the text listing's bytes in order; false when they could not be written.
 using ListingSink = bool (*)(void* context, std::string_view bytes);
 
+// A ListingSink that appends to the std::string given as its context: the
+// whole listing held in memory.
+inline bool append_to_string(void* context, std::string_view bytes) {
+    *static_cast<std::string*>(context) += bytes;
+    return true;
+}
+
 // Turns the pair's records into listing lines and hands them to `sink` in
 // blocks of about 64 KiB, whatever the guide's size. Each record is checked
 // whole before its two lines are added; the first faulty record stops the
