@@ -46,7 +46,8 @@ ScratchDirectory::~ScratchDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-RunResult ScratchDirectory::run(const std::vector<std::string>& arguments, std::uint64_t file_size_limit) const {
+RunResult ScratchDirectory::run_process(const std::vector<std::string>& arguments, std::uint64_t file_size_limit,
+                                        std::optional<unsigned> umask_bits) const {
     const ProgramUnderTest& under_test = program_under_test();
     std::vector<std::string> words = under_test.runner;
     words.push_back(under_test.program);
@@ -75,6 +76,7 @@ RunResult ScratchDirectory::run(const std::vector<std::string>& arguments, std::
             const rlimit limit{file_size_limit, file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
         }
+        if (umask_bits) umask(static_cast<mode_t>(*umask_bits));
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -87,14 +89,6 @@ RunResult ScratchDirectory::run(const std::vector<std::string>& arguments, std::
     int status = 0;
     waitpid(child, &status, 0);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-RunResult run_with_umask(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
-                         unsigned umask_bits) {
-    const mode_t previous = umask(static_cast<mode_t>(umask_bits));  // inherited by the program
-    RunResult result = dir.run(arguments);
-    umask(previous);
     return result;
 }
 

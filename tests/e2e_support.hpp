@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,15 @@ public:
     // Runs the program with its working directory here. A nonzero
     // `file_size_limit` caps the size of files it writes (POSIX only): a
     // write past it fails as on a full disk.
-    RunResult run(const std::vector<std::string>& arguments, std::uint64_t file_size_limit = 0) const;
+    RunResult run(const std::vector<std::string>& arguments, std::uint64_t file_size_limit = 0) const {
+        return run_process(arguments, file_size_limit, std::nullopt);
+    }
+
+    // Runs the program as `run` does, its file mode creation mask set to
+    // `umask_bits` (POSIX only; the test's own mask stays as it is).
+    RunResult run_with_umask(const std::vector<std::string>& arguments, unsigned umask_bits) const {
+        return run_process(arguments, 0, umask_bits);
+    }
 
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
@@ -55,13 +64,12 @@ public:
     std::vector<std::string> names() const;
 
 private:
+    // Both settings apply in the program's own process, between fork and exec.
+    RunResult run_process(const std::vector<std::string>& arguments, std::uint64_t file_size_limit,
+                          std::optional<unsigned> umask_bits) const;
+
     std::string path_;
 };
-
-// Runs the program as `dir.run` does, with the file mode creation mask set
-// to `umask_bits` (POSIX only; the test's own mask comes back afterwards).
-RunResult run_with_umask(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
-                         unsigned umask_bits);
 
 // Whether the file is a regular one (not followed if a symbolic link), and
 // its permission bits (07777).
@@ -76,6 +84,7 @@ inline std::string output_with(const std::string& message) { return kBannerLine 
 
 std::string bytes(std::initializer_list<unsigned> values);
 
+using tests::index_record;
 using tests::le16;
 using tests::le64;
 

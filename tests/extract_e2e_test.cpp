@@ -16,13 +16,10 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr std::uint64_t kNewsTime = 0x01BFAE1B19364400ull;  // Monday 24 April 2000 18:30
+constexpr std::uint64_t kNewsTime = vectors::kOneEntryStartTime;  // Monday 24 April 2000 18:30
 constexpr std::uint64_t kLeapSunday = 0x01C3FF1FFFF7BA00ull;  // Sunday 29 February 2004 23:59
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
-std::string index_record(std::uint64_t start_time, unsigned title_offset, unsigned reserved = 0) {
-    return le16(reserved) + le64(start_time) + le16(title_offset);
-}
 const std::string kHeader{vectors::kHeader};
 
 RunResult extract(const ScratchDirectory& dir, const std::string& index, const std::string& program_data) {
@@ -151,14 +148,16 @@ TEST(Extract, LongTitlesKeepTheirPlaceAmongShortOnes) {
 }
 
 TEST(Extract, FaultsBeyondTheFirstThousandsOfRecordsNameTheirRecord) {
-    // The index file is read in blocks of thousands of records; a fault names
-    // its record counted from the start of the file, on either side of a
-    // block's edge and far past it.
+    // The index file is read in blocks of 64 KiB, 5,461 whole records each; a
+    // fault names its record counted from the start of the file, on either
+    // side of a block's edge and far past it.
+    constexpr unsigned kRecordsPerBlock = 64 * 1024 / 12;
     const std::string program_data = kHeader + le16(4) + "News";
-    const std::string entry = "24 4 2000 18 30 1\r\nNews\r\n";
-    for (unsigned faulty : {5461u, 5462u, 5463u, 10922u, 10923u, 65535u}) {
+    const std::string entry{vectors::kOneEntryListing};
+    for (unsigned faulty : {kRecordsPerBlock, kRecordsPerBlock + 1, kRecordsPerBlock + 2, 2 * kRecordsPerBlock,
+                            2 * kRecordsPerBlock + 1, 65535u}) {
         SCOPED_TRACE(faulty);
-        std::string complete = le16(0) + le64(kNewsTime) + le16(26);
+        const std::string complete = index_record(kNewsTime, 26);
         std::string records;
         records.reserve(12 * faulty);
         for (unsigned i = 1; i < faulty; ++i) records += complete;
@@ -284,7 +283,7 @@ TEST_F(ExtractOnPosix, ModeOfTheNewListing) {
         ScratchDirectory dir;
         dir.write("tv.ndx", one_entry_index());
         dir.write("tv.pdt", one_entry_program_data());
-        const RunResult result = run_with_umask(dir, {"tv", "/extract"}, mask);
+        const RunResult result = dir.run_with_umask({"tv", "/extract"}, mask);
         EXPECT_EQ(kSuccess, result.output);
         EXPECT_EQ(std::make_pair(true, 0666u & ~mask), regular_file_mode(dir, "tv.txt"));
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,7 @@ namespace {
 using namespace std::string_literals;
 
 // 24 April 2000 18:30, and minutes after it, by plain tick arithmetic.
-constexpr std::uint64_t kNewsTime = 0x01BFAE1B19364400ull;
+constexpr std::uint64_t kNewsTime = vectors::kOneEntryStartTime;
 constexpr std::uint64_t kTicksPerMinute = 60ull * 10'000'000;
 
 
@@ -30,7 +31,7 @@ std::pair<std::string, std::string> expected_pair(const std::vector<std::pair<st
     std::string index = le16(count_field);
     std::string program_data(vectors::kHeader);
     for (const auto& [start_time, title] : records) {
-        index += le16(0) + le64(start_time) + le16(static_cast<unsigned>(program_data.size()));
+        index += index_record(start_time, program_data.size());
         program_data += le16(static_cast<unsigned>(title.size())) + title;
     }
     return {index, program_data};
@@ -135,16 +136,20 @@ TEST(Generate, InvalidDateOrTimeStopsTheRun) {
     }
 }
 
-// Every known start time given to the minute, in one listing.
+// Every known start time given to the minute, 23:59 on every month's last
+// day among them, in one listing.
 TEST(Generate, KnownStartTimes) {
     std::string listing;
     std::vector<std::pair<std::uint64_t, std::string>> records;
-    for (const auto& known : vectors::kKnownStartTimes) {
-        if (known.fields[6] != 0 || known.fields[7] != 0) continue;  // a listing has no seconds
-        listing += numbers_line(known) + "\r\nT\r\n";
-        records.push_back({known.ticks, "T"});
+    for (const auto table : {std::span<const vectors::KnownStartTime>(vectors::kKnownStartTimes),
+                             std::span<const vectors::KnownStartTime>(vectors::kLastDaysOfMonths)}) {
+        for (const auto& known : table) {
+            if (known.fields[6] != 0 || known.fields[7] != 0) continue;  // a listing has no seconds
+            listing += numbers_line(known) + "\r\nT\r\n";
+            records.push_back({known.ticks, "T"});
+        }
     }
-    ASSERT_GE(records.size(), 20u);
+    ASSERT_GE(records.size(), 20u + std::size(vectors::kLastDaysOfMonths));
     ScratchDirectory dir;
     const RunResult result = generate(dir, listing);
     EXPECT_EQ(kSuccess, result.output);
@@ -152,22 +157,10 @@ TEST(Generate, KnownStartTimes) {
     expect_pair(dir, expected_pair(records, static_cast<unsigned>(records.size())));
 }
 
-// 23:59 on every month's last day converts; the day after it is refused with
-// the entry's number, in a century year that is no leap year, one that is, a
-// common and a leap year.
-TEST(Generate, LastDayOfEveryMonthAndTheDayAfter) {
-    std::string listing;
-    std::vector<std::pair<std::uint64_t, std::string>> records;
-    for (const auto& known : vectors::kLastDaysOfMonths) {
-        listing += numbers_line(known) + "\r\nT\r\n";
-        records.push_back({known.ticks, "T"});
-    }
-    {
-        ScratchDirectory dir;
-        const RunResult result = generate(dir, listing);
-        EXPECT_EQ(kSuccess, result.output);
-        expect_pair(dir, expected_pair(records, static_cast<unsigned>(records.size())));
-    }
+// The day after every month's last day (which converts: the test above) is
+// refused with the entry's number, in a century year that is no leap year,
+// one that is, a common and a leap year.
+TEST(Generate, DayAfterEveryMonthsLastDay) {
     for (const auto& known : vectors::kLastDaysOfMonths) {
         const auto& f = known.fields;
         const std::string day_after =
@@ -349,7 +342,7 @@ TEST_F(GenerateOnPosix, ModeOfNewFiles) {
         SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
         ScratchDirectory dir;
         dir.write("tv.txt", one_entry_listing());
-        const RunResult result = run_with_umask(dir, {"tv"}, mask);
+        const RunResult result = dir.run_with_umask({"tv"}, mask);
         EXPECT_EQ(kSuccess, result.output);
         for (const char* output : {"tv.ndx", "tv.pdt"}) {
             EXPECT_EQ(std::make_pair(true, 0666u & ~mask), regular_file_mode(dir, output)) << output;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 
 #include "formats/start_time.hpp"
 #include "test_vectors.hpp"
@@ -24,14 +25,18 @@ void expect_same(const SYSTEMTIME& expected, const SYSTEMTIME& actual) {
 }
 
 TEST(StartTime, KnownCalendarTimesConvertBothWays) {
-    for (const auto& known : vectors::kKnownStartTimes) {
-        SCOPED_TRACE(known.fields[0]);
-        FILETIME ticks = 0;
-        ASSERT_TRUE(system_time_to_file_time(from_fields(known.fields), ticks));
-        EXPECT_EQ(known.ticks, ticks);
-        SYSTEMTIME back{};
-        ASSERT_TRUE(file_time_to_system_time(known.ticks, back));
-        expect_same(from_fields(known.fields), back);
+    for (const auto table : {std::span<const vectors::KnownStartTime>(vectors::kKnownStartTimes),
+                             std::span<const vectors::KnownStartTime>(vectors::kLastDaysOfMonths)}) {
+        for (const auto& known : table) {
+            SCOPED_TRACE(testing::Message() << known.fields[0] << "-" << known.fields[1] << "-" << known.fields[3]);
+            EXPECT_TRUE(is_valid_calendar_time(from_fields(known.fields)));
+            FILETIME ticks = 0;
+            ASSERT_TRUE(system_time_to_file_time(from_fields(known.fields), ticks));
+            EXPECT_EQ(known.ticks, ticks);
+            SYSTEMTIME back{};
+            ASSERT_TRUE(file_time_to_system_time(known.ticks, back));
+            expect_same(from_fields(known.fields), back);
+        }
     }
 }
 
@@ -98,26 +103,19 @@ TEST(StartTime, ValidityLimits) {
     }
 }
 
-// Every month's last day is a date and the day after it is none, in a
-// century year that is no leap year, one that is, a common and a leap year;
-// a minute after 23:59 on the last day is the first of the next month.
+// Every month's last day (a date: the test above) is followed by a day that
+// is none, in a century year that is no leap year, one that is, a common and
+// a leap year; a minute after 23:59 on the last day is the first of the next
+// month.
 TEST(StartTime, LastDayOfEveryMonth) {
     constexpr FILETIME kTicksPerMinute = 600'000'000;
     for (const auto& known : vectors::kLastDaysOfMonths) {
         const SYSTEMTIME last = from_fields(known.fields);
         SCOPED_TRACE(testing::Message() << last.year << "-" << last.month << "-" << last.day);
-        EXPECT_TRUE(is_valid_calendar_time(last));
-        FILETIME ticks = 0;
-        ASSERT_TRUE(system_time_to_file_time(last, ticks));
-        EXPECT_EQ(known.ticks, ticks);
-        SYSTEMTIME back{};
-        ASSERT_TRUE(file_time_to_system_time(known.ticks, back));
-        expect_same(last, back);
-
         SYSTEMTIME day_after = last;
         ++day_after.day;
         EXPECT_FALSE(is_valid_calendar_time(day_after));
-        ticks = 12345;
+        FILETIME ticks = 12345;
         EXPECT_FALSE(system_time_to_file_time(day_after, ticks));
         EXPECT_EQ(12345u, ticks);
 
@@ -225,31 +223,32 @@ TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
                                       static_cast<std::uint16_t>(second_of_day / 60 % 60),
                                       static_cast<std::uint16_t>(second_of_day % 60),
                                       static_cast<std::uint16_t>(millisecond)};
-            const bool same = converted && time.year == expected.year && time.month == expected.month &&
-                              time.day_of_week == expected.day_of_week && time.day == expected.day &&
-                              time.hour == expected.hour && time.minute == expected.minute &&
-                              time.second == expected.second && time.milliseconds == expected.milliseconds;
+            const auto equal = [](const SYSTEMTIME& a, const SYSTEMTIME& b) {
+                return a.year == b.year && a.month == b.month && a.day_of_week == b.day_of_week && a.day == b.day &&
+                       a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
+                       a.milliseconds == b.milliseconds;
+            };
+            const bool same = converted && equal(time, expected);
             FILETIME back = 0;
             const bool back_same = year > 30827 || (system_time_to_file_time(expected, back) &&
                                                     back == ticks - n % 10'000);
             // Through the RecentDay: a new day, then the same day again at
-            // another time, both ways.
+            // its last instant, both ways.
+            const SYSTEMTIME last_of_day{expected.year, expected.month, expected.day_of_week, expected.day,
+                                         23,            59,             59,                   999};
             SYSTEMTIME cached{};
             SYSTEMTIME cached_again{};
             const FILETIME later = day_start + kTicksPerDay - 1;
             const bool cached_same = file_time_to_system_time(ticks, cached, recent_from_ticks) &&
-                                     std::memcmp(&cached, &time, sizeof time) == 0 &&
+                                     equal(cached, expected) &&
                                      (later >= FILETIME{1} << 63 ||
                                       (file_time_to_system_time(later, cached_again, recent_from_ticks) &&
-                                       file_time_to_system_time(later, time) &&
-                                       std::memcmp(&cached_again, &time, sizeof time) == 0));
+                                       equal(cached_again, last_of_day)));
             FILETIME cached_back = 0;
             const bool cached_back_same =
                 year > 30827 || (system_time_to_file_time(expected, cached_back, recent_from_calendar) &&
                                  cached_back == back &&
-                                 system_time_to_file_time(SYSTEMTIME{expected.year, expected.month, 0, expected.day,
-                                                                     23, 59, 59, 999},
-                                                          cached_back, recent_from_calendar) &&
+                                 system_time_to_file_time(last_of_day, cached_back, recent_from_calendar) &&
                                  cached_back == later - 9'999);
             if (!same || !back_same || !cached_same || !cached_back_same) {
                 if (++mismatches <= 5) ADD_FAILURE() << year << "-" << month << "-" << day << " (day " << n << ")";

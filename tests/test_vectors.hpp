@@ -122,6 +122,7 @@ inline constexpr KnownStartTime kLastDaysOfMonths[] = {
 inline constexpr KnownStartTime kLastRepresentable = {{30828, 9, 4, 14, 2, 48, 5, 477}, 0x7FFFFFFFFFFFFFFFull};
 
 // The one-entry guide: 24 April 2000 18:30, "News".
+inline constexpr std::uint64_t kOneEntryStartTime = 0x01BFAE1B19364400ull;
 inline constexpr std::string_view kOneEntryListing = "24 4 2000 18 30 1\r\nNews\r\n";
 inline constexpr std::uint8_t kOneEntryIndex[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x44, 0x36,
                                                   0x19, 0x1B, 0xAE, 0xBF, 0x01, 0x1A, 0x00};
