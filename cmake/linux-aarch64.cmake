@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(SKEDMILL_CROSS_TRIPLET aarch64-linux-gnu)
 set(SKEDMILL_QEMU qemu-aarch64-static)
-set(SKEDMILL_PACKAGE_ARCH aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)

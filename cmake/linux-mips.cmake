@@ -3,5 +3,4 @@
 set(CMAKE_SYSTEM_PROCESSOR mips)
 set(SKEDMILL_CROSS_TRIPLET mips-linux-gnu)
 set(SKEDMILL_QEMU qemu-mips-static)
-set(SKEDMILL_PACKAGE_ARCH mips)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)

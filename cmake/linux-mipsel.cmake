@@ -2,5 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR mipsel)
 set(SKEDMILL_CROSS_TRIPLET mipsel-linux-gnu)
 set(SKEDMILL_QEMU qemu-mipsel-static)
-set(SKEDMILL_PACKAGE_ARCH mipsel)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)

@@ -15,9 +15,3 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
                     "the packages carry the time of packaging and differ from build to build")
   endif()
 endif()
-
-# The .deb installs under /usr; a .tar.gz unpacks into its own directory
-# holding bin/skedmill and share/man/man1/skedmill.1.
-if(CPACK_GENERATOR STREQUAL "TGZ")
-  set(CPACK_PACKAGING_INSTALL_PREFIX "/")
-endif()

@@ -33,14 +33,12 @@ convert_example "$scratch/native" "$PWD/build-test/skedmill"
 cmp examples/tv.txt "$scratch/native/back/tv.txt"
 
 for arch in "${arches[@]}"; do
-  qemu=$(emulator_for "$arch")
   echo "cross lane: $arch"
   start=$SECONDS
   rm -rf "build-linux-$arch"
   cmake --workflow --preset "linux-$arch"
+  qemu=$(emulator_of "build-linux-$arch")
   convert_example "$scratch/$arch" "$PWD/build-linux-$arch/skedmill" "$qemu"
-  for file in out tv.ndx tv.pdt back/tv.txt; do
-    cmp "$scratch/native/$file" "$scratch/$arch/$file"
-  done
+  same_outputs "$scratch/native" "$scratch/$arch"
   echo "cross lane: $arch green, the example converts to the native build's bytes both ways ($((SECONDS - start)) s)"
 done

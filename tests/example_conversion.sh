@@ -1,16 +1,10 @@
 # Shared by tests/cross_lane.sh and tests/package_test.sh (sourced, not run).
 
-# emulator_for ARCH: the qemu-user program that runs a static Linux program of
-# ARCH here; nothing for this machine's own architecture.
-emulator_for() {
-  case $1 in
-    "$(uname -m)") ;;
-    aarch64) echo qemu-aarch64-static ;;
-    armhf) echo qemu-arm-static ;;
-    mipsel) echo qemu-mipsel-static ;;
-    mips) echo qemu-mips-static ;;
-    *) echo "no emulator known for $1" >&2; return 1 ;;
-  esac
+# emulator_of BUILD_DIR: the program that runs that build's programs here
+# (qemu-user for a cross build; nothing for a native one), as its toolchain
+# file names it.
+emulator_of() {
+  cat "$1/emulator.txt"
 }
 
 # convert_example DIR PROGRAM [RUNNER...]: the example listing into DIR/tv.ndx
@@ -24,4 +18,14 @@ convert_example() {
   (cd "$dir" && "$@" "$program" tv >out) || { echo "FAILED: generate with $program"; return 1; }
   cp "$dir/tv.ndx" "$dir/tv.pdt" "$dir/back/"
   (cd "$dir/back" && "$@" "$program" tv /extract >>../out) || { echo "FAILED: extract with $program"; return 1; }
+}
+
+# same_outputs REFERENCE_DIR DIR: every output of convert_example in DIR is
+# the same bytes as in REFERENCE_DIR. Returns 1 (after saying which differs)
+# otherwise.
+same_outputs() {
+  local file
+  for file in out tv.ndx tv.pdt back/tv.txt; do
+    cmp "$1/$file" "$2/$file" || { echo "FAILED: $2/$file differs from $1/$file"; return 1; }
+  done
 }

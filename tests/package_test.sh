@@ -17,26 +17,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/example_conversion.sh
+source tests/wine_session.sh
 native=$(realpath "$1")
 
 scratch=$(mktemp -d)
-wineserver=""
 cleanup() {
-  [[ -n $wineserver ]] && "$wineserver" -k 2>/dev/null || true
+  stop_wine
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 fail() { echo "FAILED: $*"; exit 1; }
 
-# same_as_native DIR PACKAGE: every output of convert_example is the native build's.
-same_as_native() {
-  local file
-  for file in out tv.ndx tv.pdt back/tv.txt; do
-    cmp "$scratch/native/$file" "$1/$file" || fail "$2: $file differs from the native build's"
-  done
-}
-
+cmake --build "$native" >/dev/null
 convert_example "$scratch/native" "$native/skedmill"
 cmp examples/tv.txt "$scratch/native/back/tv.txt" || fail "the native build does not give the example back"
 [[ $(tr -d '\r' <"$scratch/native/out") == *".ndx and .pdt files created success."*".txt file created success." ]] ||
@@ -69,7 +62,7 @@ check_deb() {
     fail "$1 holds $(cd "$root" && find . ! -type d)"
   static_for "$root/usr/bin/skedmill" "$(uname -m)"
   convert_example "$root/run" "$root/usr/bin/skedmill"
-  same_as_native "$root/run" "$1"
+  same_outputs "$scratch/native" "$root/run" || fail "$1 does not give the native build's bytes"
   echo "  holds the program and its manual page; converts the example both ways to the native build's bytes"
 }
 
@@ -84,9 +77,9 @@ check_tgz() {
     fail "$1 holds $(cd "$root" && find . ! -type d)"
   static_for "$root/$top/bin/skedmill" "$arch"
   local runner
-  runner=$(emulator_for "$arch")
+  runner=$(emulator_of "$build")
   convert_example "$root/run" "$root/$top/bin/skedmill" $runner
-  same_as_native "$root/run" "$1"
+  same_outputs "$scratch/native" "$root/run" || fail "$1 does not give the native build's bytes"
   echo "  holds the program and its manual page; converts the example both ways${runner:+ under $runner} to the native build's bytes"
 }
 
@@ -100,17 +93,10 @@ check_zip() {
     echo "  holds skedmill.exe; not run: this machine cannot execute 32-bit x86 code"
     return
   fi
-  [[ -n $wineserver ]] && "$wineserver" -k  # the server of an earlier build's prefix
-  # The Windows lane's prefix when there is one: Wine's first start is slow.
-  export WINEPREFIX=$2/wine-prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # One persistent wine server for both runs (see tests/windows_lane.sh).
-  wineserver=/usr/lib/wine/wineserver32
-  [[ -x /usr/lib/wine/wineserver64 ]] && wineserver=/usr/lib/wine/wineserver64
-  mkdir -p "$WINEPREFIX"
-  "$wineserver" -p
-  /usr/lib/wine/wine wineboot --init >/dev/null 2>&1
+  # The Windows lane's prefix when there is one.
+  start_wine "$2/wine-prefix" win32 /usr/lib/wine/wine
   convert_example "$root/run" "$root/skedmill.exe" /usr/lib/wine/wine
-  same_as_native "$root/run" "$1"
+  same_outputs "$scratch/native" "$root/run" || fail "$1 does not give the native build's bytes"
   echo "  holds skedmill.exe; converts the example both ways under Wine to the native build's bytes"
 }
 

@@ -8,6 +8,7 @@
 # so and runs the same tests against the 64-bit build under wine64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/wine_session.sh
 
 packages=(cmake ninja-build g++ libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
@@ -28,28 +29,10 @@ build_windows() {  # build_windows PRESET ARCH
 }
 
 run_under_wine() {  # run_under_wine ARCH WINEARCH
-  export WINEPREFIX="$PWD/build-windows-$1/wine-prefix" WINEARCH="$2"
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # Wine turns the end-to-end suite's argv bytes into the Windows command line,
-  # and the names the program creates back into bytes on disk, through the
-  # Unix locale's character set. A UTF-8 locale carries every name whole (the
-  # suite checks Cyrillic and Chinese names on disk), while the ANSI code page
-  # Wine derives from it stays Western, where the ANSI API could not hold them.
-  export LC_ALL=C.UTF-8
-  # One wine server for the whole run, started before anything else. Debian
-  # starts each program's own server with no persistence, so it quits as the
-  # program ends, and a program started in that moment can fail without a word.
-  local server=/usr/lib/wine/wineserver64
-  [[ -x $server ]] || server=/usr/lib/wine/wineserver32
-  mkdir -p "$WINEPREFIX"
-  "$server" -k 2>/dev/null || true
-  "$server" -w
-  "$server" -p
-  # One prefix for the whole run, made once up front: Wine's first start is slow.
-  "${wine_loader}" wineboot --init >/dev/null 2>&1
+  start_wine "$PWD/build-windows-$1/wine-prefix" "$2" "$wine_loader"
   local status=0
   ctest --test-dir "build-windows-$1" --output-on-failure || status=$?
-  "$server" -k || true
+  stop_wine
   return $status
 }
 
