@@ -1,0 +1,48 @@
+// The code pages of guide titles and zip entry names: Cyrillic and Western
+// single-byte pages as set-top boxes and Windows archivers use them, and UTF-8.
+// Text inside the program is UTF-8; these functions move it to and from a page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "codepages/code_page_tables.hpp"
+
+namespace skedmill {
+
+enum class CodePage : std::uint8_t { cp1251, cp866, koi8_r, koi8_u, iso_8859_5, cp1252, utf_8 };
+
+// The code page a name means, letter case ignored: the names --charset takes
+// (cp1251, cp866, koi8-r, koi8-u, iso-8859-5, cp1252, utf-8) and the names
+// XML declarations use for them (windows-1251, ibm866, iso_8859-5, ...).
+// Nothing for any other name.
+std::optional<CodePage> code_page_named(std::string_view name);
+
+// The name --charset takes for the page: "cp1251", "koi8-r", "utf-8", ...
+std::string_view code_page_name(CodePage page);
+
+// The code point of each byte of a single-byte page (kNoCharacter where the
+// byte has none); nullptr for utf_8.
+const CodePoints* code_points_of(CodePage page);
+
+// Appends UTF-8 `text` to `out` in `page`. A character the page lacks, and
+// each byte of `text` that is not part of well-formed UTF-8, becomes one '?'
+// and adds one to `replaced`. For utf_8, well-formed text is copied as it is.
+void append_encoded(std::string_view text, CodePage page, std::string& out, std::uint32_t& replaced);
+
+// Appends `bytes` of a single-byte `page` to `out` as UTF-8; a byte the page
+// gives no character becomes U+FFFD. For utf_8, the bytes are copied.
+void append_decoded(std::string_view bytes, CodePage page, std::string& out);
+
+// Decodes one UTF-8 sequence at the start of `text`: sets `code_point` and
+// returns its length (1..4), or returns 0 when the bytes there are not
+// well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF
+// included) or `text` is empty.
+std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
+void append_utf8(std::uint32_t code_point, std::string& out);
+
+}  // namespace skedmill
