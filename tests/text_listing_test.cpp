@@ -193,8 +193,8 @@ private:
 
     void number(std::string& out) {
         white_space(out);
-        if (below(40) == 0) {  // something that is no number
-            out += pick({"x5", "+", "-", "+-1", "- 5", "\x1A", "\0", "N", "/", ":"});
+        if (below(25) == 0) {  // something that is no number
+            out += pick({"x5", "+", "-", "+-1", "- 5", "\x1A", "\0", "N", "/5", ":5", ",5"});
             return;
         }
         if (below(3) == 0) out += pick({"+", "-"});
