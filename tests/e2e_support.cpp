@@ -98,6 +98,29 @@ RunResult ScratchDirectory::run_process(const std::vector<std::string>& argument
     return result;
 }
 
+bool closes_can_fail() {
+#ifdef SKEDMILL_FAIL_CLOSE_PRELOAD
+    return program_under_test().runner.empty();
+#else
+    return false;
+#endif
+}
+
+RunResult ScratchDirectory::run_failing_close(const std::vector<std::string>& arguments,
+                                              const std::string& failing) const {
+#ifdef SKEDMILL_FAIL_CLOSE_PRELOAD
+    const std::string preload = SKEDMILL_FAIL_CLOSE_PRELOAD;
+#else
+    const std::string preload;
+#endif
+    // AddressSanitizer wants its runtime loaded first; the preloaded close() comes before it.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizer_options =
+        std::string(asan_options ? asan_options : "") + (asan_options ? ":" : "") + "verify_asan_link_order=0";
+    return run_process(arguments, 0, std::nullopt,
+                       {{"LD_PRELOAD", preload}, {"SKEDMILL_FAIL_CLOSE", failing}, {"ASAN_OPTIONS", sanitizer_options}});
+}
+
 FifoFeeder::FifoFeeder(const ScratchDirectory& dir, const std::string& name, std::vector<std::string> pieces) {
     const std::string path = dir.file(name);
     if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + name);

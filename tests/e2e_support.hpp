@@ -65,6 +65,12 @@ public:
         return run_process(arguments, 0, std::nullopt, variables);
     }
 
+    // Runs the program as `run` does, with every close() of a file named
+    // `failing` (in any directory) failing with EIO after closing it, as on a
+    // network file system that reports a lost write only then. Only where
+    // closes_can_fail().
+    RunResult run_failing_close(const std::vector<std::string>& arguments, const std::string& failing) const;
+
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
@@ -79,6 +85,11 @@ private:
 
     std::string path_;
 };
+
+// Whether run_failing_close can make a close fail: a close() preloaded into
+// the program (tests/fail_close_preload.cpp), which only a dynamically
+// linked Linux program run directly (no runner) takes.
+bool closes_can_fail();
 
 // Makes a FIFO named `name` in `dir` and feeds it `pieces` from a thread of
 // the test: each piece is written once the reader has taken everything before

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.hpp"
@@ -303,6 +304,24 @@ TEST_F(ExtractOnPosix, ReadErrors) {
         EXPECT_EQ(output_with("Read error!"), result.output);
         EXPECT_EQ(1, result.exit_status);
         EXPECT_EQ("", dir.read("tv.txt"));
+    }
+}
+
+// A failed close of the listing is a write error; the pair is only read, so
+// its closes are not looked at.
+TEST_F(ExtractOnPosix, FailedCloseOfTheListing) {
+    if (!closes_can_fail()) GTEST_SKIP() << "no close() can be made to fail in this program";
+    const std::pair<const char*, const char*> cases[] = {
+        {"tv.txt", "Write error!"}, {"tv.ndx", ".txt file created success."}, {"tv.pdt", ".txt file created success."}};
+    for (const auto& [failing, message] : cases) {
+        SCOPED_TRACE(failing);
+        ScratchDirectory dir;
+        dir.write("tv.ndx", one_entry_index());
+        dir.write("tv.pdt", one_entry_program_data());
+        const RunResult result = dir.run_failing_close({"tv", "/extract"}, failing);
+        EXPECT_EQ(output_with(message), result.output);
+        EXPECT_EQ(std::string(failing) == "tv.txt" ? 1 : 0, result.exit_status);
+        EXPECT_EQ(one_entry_listing(), dir.read("tv.txt")) << "every byte was written before the close";
     }
 }
 

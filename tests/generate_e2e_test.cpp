@@ -350,6 +350,24 @@ TEST_F(GenerateOnPosix, ModeOfNewFiles) {
     }
 }
 
+// A close that fails is a write error, whichever output it is; the listing
+// is only read, so its close is not looked at.
+TEST_F(GenerateOnPosix, FailedCloseOfEitherOutput) {
+    if (!closes_can_fail()) GTEST_SKIP() << "no close() can be made to fail in this program";
+    const std::pair<const char*, const char*> cases[] = {
+        {"tv.ndx", "Write error!"}, {"tv.pdt", "Write error!"}, {"tv.txt", ".ndx and .pdt files created success."}};
+    for (const auto& [failing, message] : cases) {
+        SCOPED_TRACE(failing);
+        ScratchDirectory dir;
+        dir.write("tv.txt", one_entry_listing());
+        const RunResult result = dir.run_failing_close({"tv"}, failing);
+        EXPECT_EQ(output_with(message), result.output);
+        EXPECT_EQ(std::string(failing) == "tv.txt" ? 0 : 1, result.exit_status);
+        // Every byte was written before the close.
+        expect_pair(dir, {one_entry_index(), one_entry_program_data()});
+    }
+}
+
 TEST_F(GenerateOnPosix, ReadErrorOnTheListing) {
     ScratchDirectory dir;
     // Reading a process's memory at offset 0 fails with an I/O error.
