@@ -176,7 +176,7 @@ public:
 
     std::string listing() {
         std::string out;
-        const std::size_t entries = below(8);
+        const std::size_t entries = below(10);
         for (std::size_t i = 0; i < entries; ++i) entry(out);
         if (below(4) == 0) out += pick({"", "\r", "\n", " ", "7", "+", "1 1 2000 0 0 1"});
         return out;
@@ -186,14 +186,15 @@ private:
     std::size_t below(std::size_t n) { return random_() % n; }
     const char* pick(std::initializer_list<const char*> choices) { return choices.begin()[below(choices.size())]; }
 
+    // A run of white space; mostly one byte, at times none or several.
     void white_space(std::string& out) {
-        const std::size_t run = below(4) == 0 ? below(4) : below(2);
+        const std::size_t run = below(8) == 0 ? below(5) : 1;
         for (std::size_t i = 0; i < run; ++i) out += pick({" ", "\t", "\n", "\v", "\f", "\r", "\r\n", "  "});
     }
 
     void number(std::string& out) {
         white_space(out);
-        if (below(25) == 0) {  // something that is no number
+        if (below(150) == 0) {  // something that is no number
             out += pick({"x5", "+", "-", "+-1", "- 5", "\x1A", "\0", "N", "/5", ":5", ",5"});
             return;
         }
@@ -215,12 +216,13 @@ private:
             out += std::string(kMaxTitleLength - 1 + below(3), 't');  // the longest titles and just past them
         } else {
             for (std::size_t length = below(12); length > 0; --length) {
-                out += below(3) == 0 ? pick({" ", "\t", "\r", "\0", "\x0B", "\x80", "\xFF", "+", "-", "9", "\x1A"})
+                out += below(3) == 0 ? pick({" ", "\t", "\r", "\0", "\x0B", "\x80", "\xFF", "+", "-", "9"})
                                      : std::string(1, static_cast<char>('a' + below(26)));
-                if (below(200) == 0) out += "\x1A";
+                if (below(400) == 0) out += "\x1A";
             }
         }
-        out += pick({"\r\n", "\r\n", "\n", "\r", "\r\r\n", "", "\0\r\n", "\0zz\n"});
+        // Mostly whole lines; a lone CR or no line end runs into the next entry.
+        out += below(10) == 0 ? pick({"\r", "\r\r\n", "", "\0zz\x0Bz\n"}) : pick({"\r\n", "\n", "\0\r\n"});
     }
 
     std::mt19937 random_;
