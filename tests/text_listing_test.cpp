@@ -220,6 +220,10 @@ private:
                                      : std::string(1, static_cast<char>('a' + below(26)));
                 if (below(400) == 0) out += "\x1A";
             }
+            if (below(5) == 0) {  // a NUL, then bytes up to the line end at any distance
+                out += '\0';
+                for (std::size_t length = below(20); length > 0; --length) out += pick({"z", "\x0B", "\t", "\0", "\r"});
+            }
         }
         // Mostly whole lines; a lone CR or no line end runs into the next entry.
         out += below(10) == 0 ? pick({"\r", "\r\r\n", "", "\0zz\x0Bz\n"}) : pick({"\r\n", "\n", "\0\r\n"});
