@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/memory_listing.hpp"
@@ -13,6 +14,7 @@ namespace skedmill {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // Reads everything and describes it: one "d m y h mi wd [title]" line per
 // entry, then how the listing ended.
@@ -184,7 +186,10 @@ public:
 
 private:
     std::size_t below(std::size_t n) { return random_() % n; }
-    const char* pick(std::initializer_list<const char*> choices) { return choices.begin()[below(choices.size())]; }
+    // One of `choices` (written with ""sv where a NUL is among their bytes).
+    std::string_view pick(std::initializer_list<std::string_view> choices) {
+        return choices.begin()[below(choices.size())];
+    }
 
     // A run of white space; mostly one byte, at times none or several.
     void white_space(std::string& out) {
@@ -195,7 +200,7 @@ private:
     void number(std::string& out) {
         white_space(out);
         if (below(150) == 0) {  // something that is no number
-            out += pick({"x5", "+", "-", "+-1", "- 5", "\x1A", "\0", "N", "/5", ":5", ",5"});
+            out += pick({"x5", "+", "-", "+-1", "- 5", "\x1A", "\0"sv, "N", "/5", ":5", ",5"});
             return;
         }
         if (below(3) == 0) out += pick({"+", "-"});
@@ -216,19 +221,20 @@ private:
             out += std::string(kMaxTitleLength - 1 + below(3), 't');  // the longest titles and just past them
         } else {
             for (std::size_t length = below(12); length > 0; --length) {
-                out += below(3) == 0 ? pick({" ", "\t", "\r", "\0", "\x0B", "\x80", "\xFF", "+", "-", "9"})
-                                     : std::string(1, static_cast<char>('a' + below(26)));
+                out += below(3) == 0 ? pick({" ", "\t", "\r", "\0"sv, "\x0B", "\x80", "\xFF", "+", "-", "9"})
+                                     : std::string_view(&kLetters[below(26)], 1);
                 if (below(400) == 0) out += "\x1A";
             }
             if (below(5) == 0) {  // a NUL, then bytes up to the line end at any distance
                 out += '\0';
-                for (std::size_t length = below(20); length > 0; --length) out += pick({"z", "\x0B", "\t", "\0", "\r"});
+                for (std::size_t length = below(20); length > 0; --length) out += pick({"z", "\x0B", "\t", "\0"sv, "\r"});
             }
         }
         // Mostly whole lines; a lone CR or no line end runs into the next entry.
-        out += below(10) == 0 ? pick({"\r", "\r\r\n", "", "\0zz\x0Bz\n"}) : pick({"\r\n", "\n", "\0\r\n"});
+        out += below(10) == 0 ? pick({"\r", "\r\r\n", "", "\0zz\x0Bz\n"sv}) : pick({"\r\n", "\n", "\0\r\n"sv});
     }
 
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
     std::mt19937 random_;
 };
 
