@@ -59,15 +59,16 @@ function(skedmill_static_dependency name header library package)
       set(remedy "install Debian's package of the architecture, as the lane does: "
                  "bash tests/cross_lane.sh ${CMAKE_SYSTEM_PROCESSOR}")
     endif()
+    string(REPLACE ";" ", " searched "${search_include};${search_lib}")
     message(FATAL_ERROR "skedmill-xmltv needs ${name} (${header}, lib${library}.a) for ${CMAKE_SYSTEM_PROCESSOR}, "
-                        "not found in ${search_include} and ${search_lib}; ${remedy}")
+                        "not found in ${searched}; ${remedy}")
   endif()
   add_library(skedmill::${name} STATIC IMPORTED GLOBAL)
   set_target_properties(skedmill::${name} PROPERTIES IMPORTED_LOCATION ${SKEDMILL_${upper}_LIBRARY})
   if(CMAKE_CROSSCOMPILING AND SKEDMILL_${upper}_INCLUDE_DIR STREQUAL "/usr/include")
     # The build machine's /usr/include also holds its own C library's
     # headers: a cross compiler looks there only after its own.
-    target_compile_options(skedmill::${name} INTERFACE -idirafter /usr/include)
+    target_compile_options(skedmill::${name} INTERFACE "SHELL:-idirafter /usr/include")
   else()
     target_include_directories(skedmill::${name} INTERFACE ${SKEDMILL_${upper}_INCLUDE_DIR})
   endif()
