@@ -107,8 +107,8 @@ if [[ $target == linux-* ]]; then
 fi
 
 # minizip: the sources its Makefile.am puts in libminizip (iowin32.c on
-# Windows), compiled as they are; the headers under include/minizip, as
-# Debian's libminizip-dev installs them.
+# Windows), compiled as they are (-w: their warnings are not ours to mend);
+# the headers under include/minizip, as Debian's libminizip-dev installs them.
 minizip=$(source_of minizip)
 sources=(ioapi.c mztools.c unzip.c zip.c)
 headers=(crypt.h ioapi.h mztools.h unzip.h zip.h)
@@ -118,7 +118,7 @@ if [[ $target == windows-* ]]; then
 fi
 mkdir -p "$prefix/build/minizip"
 for source in "${sources[@]}"; do
-  "$c_compiler" -O2 -I"$prefix/include" -c "$minizip/$source" -o "$prefix/build/minizip/${source%.c}.o"
+  "$c_compiler" -O2 -w -I"$prefix/include" -c "$minizip/$source" -o "$prefix/build/minizip/${source%.c}.o"
 done
 "$triplet-ar" rcs "$prefix/lib/libminizip.a" "$prefix"/build/minizip/*.o
 for header in "${headers[@]}"; do
