@@ -5,7 +5,8 @@
 #   - it holds exactly the two programs, skedmill and skedmill-xmltv, and,
 #     on Linux, their manual pages;
 #   - a Linux program is static (no program interpreter, no shared library)
-#     and built for the architecture its package names;
+#     and built for the architecture its package names; a Windows program is
+#     32-bit x86 and imports only Windows' own DLLs;
 #   - the packaged skedmill converts the example listing both ways, under
 #     qemu-user or Wine where it needs one, and every output byte (both
 #     messages, the guide pair, the listing written back) is the native
@@ -76,6 +77,15 @@ static_for() {
   echo "  $(basename "$1") for $2: no program interpreter, no shared library; ldd: $(ldd "$1" 2>&1 | head -n 1 | tr -d '\t')"
 }
 
+# windows_program PROGRAM: a 32-bit x86 Windows program that imports no DLL
+# but Windows' own.
+windows_program() {
+  [[ $(i686-w64-mingw32-objdump -f "$1") == *"file format pei-i386"* ]] || fail "$1 is not a 32-bit x86 Windows program"
+  cmake -DOBJDUMP=i686-w64-mingw32-objdump -DPROGRAM="$1" -P cmake/check_imports.cmake >/dev/null ||
+    fail "$1 needs a DLL that Windows does not have"
+  echo "  $(basename "$1"): 32-bit x86 Windows, Windows' own DLLs only"
+}
+
 check_deb() {
   local root
   root=$(mktemp -d -p "$scratch")
@@ -116,6 +126,8 @@ check_zip() {
   root=$(mktemp -d -p "$scratch")
   (cd "$root" && cmake -E tar xf "$1")
   holds_exactly "$1" "$root" ./skedmill.exe ./skedmill-xmltv.exe
+  windows_program "$root/skedmill.exe"
+  windows_program "$root/skedmill-xmltv.exe"
   # The shipped .exe files are 32-bit; Wine runs them only where the kernel runs 32-bit x86 code.
   if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
     echo "  holds skedmill.exe and skedmill-xmltv.exe; not run: this machine cannot execute 32-bit x86 code"
