@@ -56,8 +56,11 @@ function(skedmill_static_dependency name header library package)
     elseif(WIN32 OR NOT CMAKE_CROSSCOMPILING)
       set(remedy "install Debian's package: apt-get install ${package}")
     else()
-      set(remedy "install Debian's package of the architecture, as the lane does: "
-                 "bash tests/cross_lane.sh ${CMAKE_SYSTEM_PROCESSOR}")
+      set(lane_arch ${CMAKE_SYSTEM_PROCESSOR})
+      if(SKEDMILL_PACKAGE_ARCH)
+        set(lane_arch ${SKEDMILL_PACKAGE_ARCH})
+      endif()
+      set(remedy "install Debian's ${package} of the architecture, as the lane does: bash tests/cross_lane.sh ${lane_arch}")
     endif()
     string(REPLACE ";" ", " searched "${search_include};${search_lib}")
     message(FATAL_ERROR "skedmill-xmltv needs ${name} (${header}, lib${library}.a) for ${CMAKE_SYSTEM_PROCESSOR}, "
