@@ -154,4 +154,84 @@ const std::string& one_entry_program_data() {
     return program_data;
 }
 
+namespace {
+
+// A file under the temporary directory that goes with the object.
+class CaptureFile {
+public:
+    CaptureFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "skedmill-capture-XXXXXX").string();
+        descriptor_ = mkstemp(pattern.data());
+        if (descriptor_ < 0) throw std::runtime_error("cannot make a capture file");
+        path_ = pattern;
+    }
+    ~CaptureFile() {
+        close(descriptor_);
+        unlink(path_.c_str());
+    }
+    CaptureFile(const CaptureFile&) = delete;
+    CaptureFile& operator=(const CaptureFile&) = delete;
+
+    int descriptor() const { return descriptor_; }
+    std::string contents() const {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    int descriptor_ = -1;
+    std::string path_;
+};
+
+}  // namespace
+
+ProcessResult run_command(const std::string& directory, const std::vector<std::string>& words,
+                          const ProcessSettings& settings) {
+    CaptureFile input, output, errors;
+    if (::write(input.descriptor(), settings.standard_input.data(), settings.standard_input.size()) !=
+            static_cast<ssize_t>(settings.standard_input.size()) ||
+        lseek(input.descriptor(), 0, SEEK_SET) != 0) {
+        throw std::runtime_error("cannot write the standard input");
+    }
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv;
+    for (std::string& word : copies) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input.descriptor(), STDIN_FILENO);
+        dup2(output.descriptor(), STDOUT_FILENO);
+        dup2(errors.descriptor(), STDERR_FILENO);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : settings.environment) setenv(name.c_str(), value.c_str(), 1);
+        for (const std::string& name : settings.unset) unsetenv(name.c_str());
+        if (settings.file_size_limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{settings.file_size_limit, settings.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ProcessResult result;
+    result.output = output.contents();
+    result.errors = errors.contents();
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        const std::string candidate = std::string(rest.substr(0, colon)) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        rest.remove_prefix(colon == rest.size() ? colon : colon + 1);
+    }
+    return false;
+}
+
 }  // namespace skedmill::e2e
