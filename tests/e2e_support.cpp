@@ -3,12 +3,14 @@
 #include "test_vectors.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -156,7 +158,8 @@ const std::string& one_entry_program_data() {
 
 namespace {
 
-// A file under the temporary directory that goes with the object.
+// A file under the temporary directory that goes with the object: the
+// program's standard input.
 class CaptureFile {
 public:
     CaptureFile() {
@@ -173,10 +176,6 @@ public:
     CaptureFile& operator=(const CaptureFile&) = delete;
 
     int descriptor() const { return descriptor_; }
-    std::string contents() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 
 private:
     int descriptor_ = -1;
@@ -187,7 +186,7 @@ private:
 
 ProcessResult run_command(const std::string& directory, const std::vector<std::string>& words,
                           const ProcessSettings& settings) {
-    CaptureFile input, output, errors;
+    CaptureFile input;
     if (::write(input.descriptor(), settings.standard_input.data(), settings.standard_input.size()) !=
             static_cast<ssize_t>(settings.standard_input.size()) ||
         lseek(input.descriptor(), 0, SEEK_SET) != 0) {
@@ -197,11 +196,15 @@ ProcessResult run_command(const std::string& directory, const std::vector<std::s
     std::vector<char*> argv;
     for (std::string& word : copies) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Pipes, not files, for the output: a file size limit must not cut them.
+    int output_pipe[2], error_pipe[2];
+    if (pipe(output_pipe) != 0 || pipe(error_pipe) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child == 0) {
         dup2(input.descriptor(), STDIN_FILENO);
-        dup2(output.descriptor(), STDOUT_FILENO);
-        dup2(errors.descriptor(), STDERR_FILENO);
+        dup2(output_pipe[1], STDOUT_FILENO);
+        dup2(error_pipe[1], STDERR_FILENO);
+        for (int end : {output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]}) close(end);
         if (chdir(directory.c_str()) != 0) _exit(126);
         for (const auto& [name, value] : settings.environment) setenv(name.c_str(), value.c_str(), 1);
         for (const std::string& name : settings.unset) unsetenv(name.c_str());
@@ -213,11 +216,32 @@ ProcessResult run_command(const std::string& directory, const std::vector<std::s
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    close(output_pipe[1]);
+    close(error_pipe[1]);
+    ProcessResult result;
+    pollfd ends[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+    std::string* targets[2] = {&result.output, &result.errors};
+    int open_ends = 2;
+    char buffer[4096];
+    while (open_ends > 0) {
+        if (poll(ends, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+            const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                targets[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                close(ends[i].fd);
+                ends[i].fd = -1;
+                --open_ends;
+            }
+        }
+    }
     int status = 0;
     waitpid(child, &status, 0);
-    ProcessResult result;
-    result.output = output.contents();
-    result.errors = errors.contents();
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

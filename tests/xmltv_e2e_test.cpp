@@ -484,18 +484,19 @@ const std::string kFlawedGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST(XmltvToJtv, SkippedProgrammesAreCountedAndStrictRefusesThem) {
     ScratchDirectory dir;
     dir.write("guide.xml", kFlawedGuide);
-    const std::string summary =
-        "skedmill-xmltv: channel A: 1 characters written as '?', not in cp1251\n"
-        "skedmill-xmltv: 1 channels, 2 of 5 programmes written to out.zip\n"
-        "skedmill-xmltv: dropped: 1 without a title, 2 with a missing or impossible start\n"
-        "skedmill-xmltv: 0 titles cut, 1 characters written as '?'\n";
+    const auto summary = [](const std::string& output) {
+        return "skedmill-xmltv: channel A: 1 characters written as '?', not in cp1251\n"
+               "skedmill-xmltv: 1 channels, 2 of 5 programmes written to " + output + "\n"
+               "skedmill-xmltv: dropped: 1 without a title, 2 with a missing or impossible start\n"
+               "skedmill-xmltv: 0 titles cut, 1 characters written as '?'\n";
+    };
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out.zip"});
-    EXPECT_EQ(run.errors, summary);
+    EXPECT_EQ(run.errors, summary("out.zip"));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(dir.exists("out.zip"));
 
     const ProcessResult strict = xmltv(dir, {"to-jtv", "guide.xml", "-o", "strict.zip", "--strict"});
-    EXPECT_EQ(strict.errors, summary + "skedmill-xmltv: --strict: programmes were dropped or changed; nothing written\n");
+    EXPECT_EQ(strict.errors, summary("strict.zip") + "skedmill-xmltv: --strict: programmes were dropped or changed; nothing written\n");
     EXPECT_EQ(strict.exit_status, 1);
     EXPECT_FALSE(dir.exists("strict.zip"));
     const ProcessResult quiet = xmltv(dir, {"to-jtv", "guide.xml", "-o", "strict.zip", "--strict", "--quiet"});
