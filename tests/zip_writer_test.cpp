@@ -177,6 +177,7 @@ TEST(ZipWriter, EntriesReadBackWithNameFlagTimeAndData) {
         EXPECT_EQ(read[i].name, want.name);
         EXPECT_EQ(info.flag, want.utf8 ? 0x0800u : 0u) << want.name;  // no data descriptor, no level bits
         EXPECT_EQ(info.compression_method, 8u) << want.name;
+        EXPECT_EQ(info.version, 20u) << want.name;         // made by MS-DOS, zip 2.0
         EXPECT_EQ(info.version_needed, 20u) << want.name;  // not 45: no zip64
         EXPECT_EQ(info.dosDate, dos_date_time(2026, 12, 12, 21, 2, 8)) << want.name;
         EXPECT_EQ(info.size_file_extra, 0u) << want.name;

@@ -269,19 +269,22 @@ bool parse_gzip(XmltvReaderState& state, const std::uint8_t* bytes, std::size_t 
             zlib.next_out = static_cast<Bytef*>(buffer);
             zlib.avail_out = static_cast<uInt>(kBlock);
             const int result = inflate(&zlib, Z_NO_FLUSH);
-            if (result == Z_STREAM_END) {
-                state.member_ended = true;
-            } else if (result != Z_OK && result != Z_BUF_ERROR) {
-                set_error(state, XmltvError::gzip_corrupt, zlib.msg != nullptr ? zlib.msg : zError(result));
-                return false;
-            }
+            // What came out before a fault is parsed first, so that the
+            // events before it do not depend on where the feeds ended.
             const std::size_t produced = kBlock - zlib.avail_out;
             output_full = zlib.avail_out == 0;
             if (produced > 0 && XML_ParseBuffer(state.parser, static_cast<int>(produced), XML_FALSE) != XML_STATUS_OK) {
                 take_parser_error(state);
                 return false;
             }
-            if (result == Z_BUF_ERROR) break;  // no progress: zlib wants more input
+            if (result == Z_STREAM_END) {
+                state.member_ended = true;
+            } else if (result == Z_BUF_ERROR) {
+                break;  // no progress: zlib wants more input
+            } else if (result != Z_OK) {
+                set_error(state, XmltvError::gzip_corrupt, zlib.msg != nullptr ? zlib.msg : zError(result));
+                return false;
+            }
         }
         bytes += piece;
         size -= piece;
