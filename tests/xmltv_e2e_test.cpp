@@ -393,6 +393,17 @@ TEST(XmltvToJtv, InputsWrittenByXmltvTools) {
     }
 }
 
+// The line for a --tz that is no zone: the Windows program names the forms it takes.
+std::string unknown_zone_line(const std::string& zone) {
+    if (runs_windows_program()) {
+        return "skedmill-xmltv: zone '" + zone +
+               "' is not available here: this build takes UTC and fixed offsets such as +03:00 or -0530 only\n";
+    }
+    return "skedmill-xmltv: unknown zone '" + zone +
+           "' (known: UTC, fixed offsets such as +03:00 or -0530, zone names of the system's database such as "
+           "Europe/Moscow, POSIX TZ rules such as MSK-3 or CET-1CEST,M3.5.0,M10.5.0/3)\n";
+}
+
 // Every failure leaves the existing output as it was and nothing beside it.
 TEST(XmltvToJtv, BadInputFailsWithALineAndWritesNothing) {
     const std::string gzip_cut = [] {
@@ -414,14 +425,14 @@ TEST(XmltvToJtv, BadInputFailsWithALineAndWritesNothing) {
         {gzip_cut, {}, "skedmill-xmltv: in.xml: gzip stream cut short\n"},
         {kGuide, {"--charset", "cp437"},
          "skedmill-xmltv: unknown code page 'cp437' (known: cp1251, cp866, koi8-r, koi8-u, iso-8859-5, cp1252, utf-8)\n"},
-        {kGuide, {"--tz", "Mars/Olympus"},
-         "skedmill-xmltv: unknown zone 'Mars/Olympus' (known: UTC, fixed offsets such as +03:00 or -0530, zone names "
-         "of the system's database such as Europe/Moscow, POSIX TZ rules such as MSK-3 or "
-         "CET-1CEST,M3.5.0,M10.5.0/3)\n"},
-        {kGuide, {"--tz", "+15:00"},
-         "skedmill-xmltv: unknown zone '+15:00' (known: UTC, fixed offsets such as +03:00 or -0530, zone names "
-         "of the system's database such as Europe/Moscow, POSIX TZ rules such as MSK-3 or "
-         "CET-1CEST,M3.5.0,M10.5.0/3)\n"},
+        // Past the fixed offsets' range; a directory of the database; a step out of
+        // it; a rule with one change; a name without its offset.
+        {kGuide, {"--tz", "+15:00"}, unknown_zone_line("+15:00")},
+        {kGuide, {"--tz", "Mars/Olympus"}, unknown_zone_line("Mars/Olympus")},
+        {kGuide, {"--tz", "Europe"}, unknown_zone_line("Europe")},
+        {kGuide, {"--tz", "../../../etc/passwd"}, unknown_zone_line("../../../etc/passwd")},
+        {kGuide, {"--tz", "CET-1CEST,M3.5.0"}, unknown_zone_line("CET-1CEST,M3.5.0")},
+        {kGuide, {"--tz", "MSK"}, unknown_zone_line("MSK")},
     };
     for (const auto& c : cases) {
         ScratchDirectory dir;
@@ -560,7 +571,10 @@ const std::string kChangeGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST(XmltvToJtv, FixedZoneMovesEveryStart) {
     ScratchDirectory dir;
     dir.write("guide.xml", kChangeGuide);
-    for (const char* zone : {"+03:00", "+0300", "+03"}) {
+    std::vector<std::string> zones{"+03:00", "+0300", "+03"};
+    // POSIX TZ rules without daylight saving, with a plain and a quoted name.
+    if (!runs_windows_program()) zones.insert(zones.end(), {"MSK-3", "<+03>-3"});
+    for (const std::string& zone : zones) {
         ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", zone, "-q"}).exit_status, 0) << zone;
         EXPECT_EQ(dir.read("out/Z.ndx"), pair_of({{ticks(2026, 3, 29, 3, 30), "spring before"},
                                                   {ticks(2026, 3, 29, 4, 45), "spring after"},
