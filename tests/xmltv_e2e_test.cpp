@@ -480,7 +480,42 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
     }
 }
 
-// A programme without a start and one at a start the channel already has.
+// The guide padded with a comment to exactly `size` bytes.
+std::string guide_of_size(std::size_t size) {
+    const std::string end = "</tv>\n";
+    const std::string head = kGuide.substr(0, kGuide.size() - end.size()) + "<!--";
+    return head + std::string(size - head.size() - 3 - end.size(), 'x') + "-->" + end;
+}
+
+// Standard error on a terminal: the run inside util-linux's script, whose
+// output is what the terminal got (line feeds as CR LF).
+TEST(XmltvToJtv, ProgressLineOnATerminalFromFourMebibytes) {
+    SKIP_WITHOUT("script");
+    if (runs_windows_program()) GTEST_SKIP() << "no terminal under Wine here";
+    constexpr std::size_t kMebibyte = 1024 * 1024;
+    ScratchDirectory dir;
+    dir.write("below.xml", guide_of_size(4 * kMebibyte - 1));
+    dir.write("at.xml", guide_of_size(4 * kMebibyte));
+    dir.write("above.xml", guide_of_size(5 * kMebibyte + 7));
+    const auto on_terminal = [&](const std::string& input, const std::string& more) {
+        std::string command;
+        for (const std::string& word : program_under_test().runner) command += "'" + word + "' ";
+        command += "'" + program_under_test().program + "' to-jtv " + input + " -o out.zip" + more;
+        const ProcessResult run = run_command(dir.path(), {"script", "-qec", command, "/dev/null"});
+        EXPECT_EQ(run.exit_status, 0) << input << more;
+        return run.output;
+    };
+    const std::string summary = kGuideSummary + "out.zip\r\n";
+    EXPECT_EQ(on_terminal("below.xml", ""), summary);
+    EXPECT_EQ(on_terminal("at.xml", ""), "\rreading: 4 MiB\r\n" + summary);
+    EXPECT_EQ(on_terminal("above.xml", ""), "\rreading: 4 MiB\rreading: 5 MiB\r\n" + summary);
+    EXPECT_EQ(on_terminal("above.xml", " --quiet"), "");
+    // Not on a terminal: the summary only.
+    EXPECT_EQ(xmltv(dir, {"to-jtv", "above.xml", "-o", "out.zip"}).errors, kGuideSummary + "out.zip\n");
+}
+
+// Programmes with an impossible start, without a start, with a blank title,
+// and a title with a character CP1251 lacks.
 const std::string kFlawedGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tv>
   <channel id="a"><display-name>A</display-name></channel>
