@@ -139,6 +139,16 @@ std::string guide_listing(const std::string& stamp, bool utf8) {
            listing_line("Первый.pdt", utf8, stamp, first_pair().second);
 }
 
+// The names in a subdirectory of the scratch directory, sorted.
+std::vector<std::string> names_in(const ScratchDirectory& dir, const std::string& subdirectory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(subdirectory))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 #define SKIP_WITHOUT(tool) \
     if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed"
 
@@ -269,12 +279,7 @@ TEST(XmltvToJtv, GuideToDirectoryHoldsTheSamePairs) {
         EXPECT_EQ(dir.read("guides/Sport.pdt"), sport_pair().second);
         EXPECT_EQ(dir.read("guides/Первый.ndx"), first_pair().first);
         EXPECT_EQ(dir.read("guides/Первый.pdt"), first_pair().second);
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.file("guides"))) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
+        EXPECT_EQ(names_in(dir, "guides"), (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
     }
 }
 
@@ -384,12 +389,7 @@ TEST(XmltvToJtv, InputsWrittenByXmltvTools) {
         for (const std::string& name : c.expected_names) {
             EXPECT_EQ(dir.read("tool/" + name), dir.read("direct/" + name)) << c.tool[0] << " " << name;
         }
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.file("tool"))) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, c.expected_names) << c.tool[0];
+        EXPECT_EQ(names_in(dir, "tool"), c.expected_names) << c.tool[0];
     }
 }
 

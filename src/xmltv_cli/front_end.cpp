@@ -210,11 +210,12 @@ bool keep_pair(void* context, const ChannelPair& pair) {
 bool make_zip(const std::vector<ChannelPair>& pairs, bool names_utf8, const ZipTimestamp& timestamp, std::string& out) {
     ZipWriter zip;
     for (const ChannelPair& pair : pairs) {
-        for (const auto& [extension, bytes] : {std::pair{".ndx", &pair.index_file}, {".pdt", &pair.program_data_file}}) {
+        for (const GuideFile& file : files_of(pair)) {
+            // The builder made every name fit the page: nothing is replaced.
             std::string name;
             std::uint32_t replaced = 0;
-            append_encoded(pair.name + extension, names_utf8 ? CodePage::utf_8 : CodePage::cp866, name, replaced);
-            if (!zip.add(name, names_utf8, *bytes, timestamp)) return false;
+            append_encoded(file.name, names_utf8 ? CodePage::utf_8 : CodePage::cp866, name, replaced);
+            if (!zip.add(name, names_utf8, *file.bytes, timestamp)) return false;
         }
     }
     return zip.finish(out);
