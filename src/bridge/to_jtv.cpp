@@ -392,8 +392,9 @@ std::vector<PendingRecord> channel_records(Channel& channel, const std::optional
 // title once, ending before the first record that still does not fit.
 void write_pair(const std::vector<PendingRecord>& records, const TitleTable& titles, ChannelPair& pair,
                 ChannelReport& report) {
+    // (Unshared, 65,536 records never fit: each title record takes at least 3 bytes.)
     std::size_t unshared_end = kProgramDataHeader.size();
-    bool shared = records.size() > kMaxRecords;
+    bool shared = false;
     for (const PendingRecord& record : records) {
         if (unshared_end > kMaxTitleOffset) shared = true;
         unshared_end += title_record(titles, record.title).size();
