@@ -555,6 +555,58 @@ TEST(XmltvToJtv, SkippedProgrammesAreCountedAndStrictRefusesThem) {
     EXPECT_EQ(clean.exit_status, 0);
 }
 
+// Every per-channel line: a clash of names, a repeated <channel>, a channel
+// known only from its programmes, a shared start, a gap, a cut title; and a
+// channel whose distinct titles of 4,999 bytes overflow the 16-bit offset.
+std::string reports_guide() {
+    std::string guide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tv>
+  <channel id="a"><display-name>Same</display-name></channel>
+  <channel id="b"><display-name>same</display-name></channel>
+  <channel id="a"><display-name>Again</display-name></channel>
+  <channel id="full"><display-name>Full</display-name></channel>
+  <programme start="20261212180000 +0000" stop="20261212183000 +0000" channel="a"><title>One</title></programme>
+  <programme start="20261212190000 +0000" channel="a"><title>Two</title></programme>
+  <programme start="20261212190000 +0000" channel="a"><title>Two again</title></programme>
+  <programme start="20261212180000 +0000" channel="b"><title>)" + std::string(5000, 'x') + R"(</title></programme>
+  <programme start="20261212180000 +0000" channel="ghost"><title>Boo</title></programme>
+)";
+    // Title records of 2 + 4,999 bytes from offset 26: the 15th would start at
+    // 26 + 14 * 5,001 = 70,040, past 65,535. Hours 0..13 distinct, 14 and 15
+    // repeat the first (shared), 16 is a 15th distinct title: no room.
+    for (int hour = 0; hour <= 16; ++hour) {
+        const int title = hour == 14 || hour == 15 ? 0 : hour;
+        guide += "  <programme start=\"20261212" + std::string(hour < 10 ? "0" : "") + std::to_string(hour) +
+                 "0000 +0000\" channel=\"full\"><title>" + std::string(4998, 'a' + title % 26) +
+                 std::to_string(title % 10) + "</title></programme>\n";
+    }
+    return guide + "</tv>\n";
+}
+
+TEST(XmltvToJtv, ChannelReportsInTheSummary) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", reports_guide());
+    const std::string summary =
+        "skedmill-xmltv: channel Full: 1 dropped for room in the guide, the first starting 2026-12-12 16:00\n"
+        "skedmill-xmltv: channel Full: 2 entries share an earlier title record, to fit\n"
+        "skedmill-xmltv: channel Same: 1 dropped with the start time of an earlier programme\n"
+        "skedmill-xmltv: channel Same: 1 gaps filled\n"
+        "skedmill-xmltv: channel ghost (id ghost): programmes only, no <channel> element\n"
+        "skedmill-xmltv: channel same (2) (id b): renamed, its name was another channel's\n"
+        "skedmill-xmltv: channel same (2): 1 titles cut to 4,999 bytes\n"
+        "skedmill-xmltv: 4 channels, 20 of 22 programmes written to out/\n"
+        "skedmill-xmltv: dropped: 1 with an earlier programme's start, 1 for room\n"
+        "skedmill-xmltv: 1 titles cut, 0 characters written as '?'\n"
+        "skedmill-xmltv: 1 <channel> elements ignored: their id was declared before\n";
+    const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--gap-title", "Break"});
+    EXPECT_EQ(run.errors, summary);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(names_in(dir, "out"), (std::vector<std::string>{"Full.ndx", "Full.pdt", "Same.ndx", "Same.pdt",
+                                                             "ghost.ndx", "ghost.pdt", "same (2).ndx",
+                                                             "same (2).pdt"}));
+    EXPECT_EQ(dir.read("out/Full.pdt").size(), 26u + 14 * 5001);
+}
+
 // One programme a day at 23:30 and 00:30 UTC, from 10 to 13 December.
 const std::string kDaysGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tv>

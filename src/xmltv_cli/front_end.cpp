@@ -167,6 +167,9 @@ void print_summary(const ToJtvSummary& summary, const std::string& output, CodeP
                         {channel.name, number(channel.replaced_characters), code_page_name(charset)});
         }
         if (channel.gaps) print_error(XmltvMessage::channel_gaps, {channel.name, number(channel.gaps)});
+        if (channel.shared_titles) {
+            print_error(XmltvMessage::channel_shared_titles, {channel.name, number(channel.shared_titles)});
+        }
     }
     std::uint64_t same_start = 0, no_room = 0, titles_cut = 0, replaced = 0;
     for (const ChannelReport& channel : summary.channels) {
@@ -199,6 +202,9 @@ void print_summary(const ToJtvSummary& summary, const std::string& output, CodeP
         platform::write_standard_error("skedmill-xmltv: " + line + "\n");
     }
     if (titles_cut != 0 || replaced != 0) print_error(XmltvMessage::total_changed, {number(titles_cut), number(replaced)});
+    if (summary.repeated_channels != 0) {
+        print_error(XmltvMessage::total_repeated_channels, {number(summary.repeated_channels)});
+    }
 }
 
 bool keep_pair(void* context, const ChannelPair& pair) {
