@@ -342,6 +342,20 @@ TEST(XmltvToJtv, LanguageChoosesNamesAndTitlesAndCharsetTheBytes) {
     EXPECT_EQ(dir.read("ids/sport.example.pdt"), sport_pair().second);
 }
 
+// The README's example: sub-titles joined to their titles.
+TEST(XmltvToJtv, ExampleGuideWithSubtitles) {
+    ScratchDirectory dir;
+    const ProcessResult run = xmltv(dir, {"to-jtv", SKEDMILL_XMLTV_EXAMPLE, "-o", "jtv/", "--lang", "ru,en",
+                                          "--with-subtitle", "-q"});
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+    // "Кино. Зимний вечер" in CP1251, 18 bytes, after News and Weather.
+    const std::string film = "\xca\xe8\xed\xee. \xc7\xe8\xec\xed\xe8\xe9 \xe2\xe5\xf7\xe5\xf0";
+    const std::string program_data = dir.read("jtv/Первый.pdt");
+    EXPECT_EQ(program_data.substr(program_data.size() - 20), le16(18) + film);
+    EXPECT_NE(dir.read("jtv/Sport.pdt").find("Football. Final"), std::string::npos);
+}
+
 TEST(XmltvToJtv, GzippedInputAndStandardInput) {
     SKIP_WITHOUT("gzip");
     ScratchDirectory dir;
