@@ -257,9 +257,22 @@ TEST(XmltvToJtv, SourceDateEpochGivesTheSameBytesOnEveryRun) {
     EXPECT_EQ(dir.read("a.zip"), dir.read("b.zip"));
     EXPECT_NE(dir.read("a.zip"), dir.read("c.zip"));
 
-    for (const char* bad : {"", "17e8", "-1", "100", "9999999999"}) {
+    // The first and last seconds a zip can hold (an odd second is stored as the one before).
+    if (on_path("python3")) {
+        const struct {
+            const char* seconds;
+            const char* stamp;
+        } edges[] = {{"315532800", "1980-01-01 00:00:00"}, {"4354819199", "2107-12-31 23:59:58"}};
+        for (const auto& edge : edges) {
+            ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "e.zip", "-q"}, with_epoch(edge.seconds)).exit_status, 0);
+            EXPECT_EQ(zip_listing(dir, "e.zip"), guide_listing(edge.stamp, false)) << edge.seconds;
+        }
+        std::filesystem::remove(dir.file("e.zip"));
+    }
+    // One second before 1980 and after 2107, and what is no number.
+    for (const char* bad : {"", "17e8", "-1", "315532799", "4354819200"}) {
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "d.zip"}, with_epoch(bad));
-        EXPECT_EQ(run.errors, kGuideSummary + "d.zip\nskedmill-xmltv: SOURCE_DATE_EPOCH '" + bad +
+        EXPECT_EQ(run.errors, "skedmill-xmltv: SOURCE_DATE_EPOCH '" + std::string(bad) +
                                   "' is not a number of seconds from 1980 to 2107\n");
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_FALSE(dir.exists("d.zip"));
