@@ -496,6 +496,8 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
         {"missing/dir/", 0},
     };
     for (const auto& c : cases) {
+        // Wine writes its own files at start-up: a size limit would stop Wine, not the program.
+        if (c.file_size_limit != 0 && runs_windows_program()) continue;
         ProcessSettings settings;
         settings.file_size_limit = c.file_size_limit;
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", c.output}, settings);
