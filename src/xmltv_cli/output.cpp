@@ -10,12 +10,12 @@ namespace {
 // that a crashed run of the same number left behind.
 constexpr std::uint32_t kNameAttempts = 100;
 
-// Creates `path`, which must not exist, with `bytes`; on a failure after
-// creating it, removes it again.
+// Creates `path`, which must not exist, with `bytes`, on the disk before the
+// rename that will follow; on a failure after creating it, removes it again.
 bool write_new_file(const std::string& path, const std::string& bytes) {
     platform::File file = platform::create_new_file(path);
     if (!file.is_open()) return false;
-    const bool written = platform::write_all(file, bytes.data(), bytes.size());
+    const bool written = platform::write_all(file, bytes.data(), bytes.size()) && platform::sync_to_disk(file);
     if (file.close() && written) return true;
     platform::remove_file(path);
     return false;
