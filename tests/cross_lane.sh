@@ -51,9 +51,10 @@ if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
 fi
 
 # The end-to-end suite and the reference program are host programs: the
-# cross presets point at build-test/tests/skedmill_e2e_tests.
+# cross presets point at build-test/tests/skedmill_e2e_tests and
+# skedmill_xmltv_e2e_tests.
 cmake --preset test >/dev/null
-cmake --build --preset test --target skedmill_e2e_tests skedmill
+cmake --build --preset test --target skedmill_e2e_tests skedmill_xmltv_e2e_tests skedmill
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

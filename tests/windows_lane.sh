@@ -23,9 +23,10 @@ if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
 fi
 
 # The end-to-end suite is a host program: build it natively (the Windows
-# presets point at build-test/tests/skedmill_e2e_tests).
+# presets point at build-test/tests/skedmill_e2e_tests and
+# skedmill_xmltv_e2e_tests).
 cmake --preset test >/dev/null
-cmake --build --preset test --target skedmill_e2e_tests
+cmake --build --preset test --target skedmill_e2e_tests skedmill_xmltv_e2e_tests
 
 build_windows() {  # build_windows PRESET ARCH
   bash tests/build_dependencies.sh "windows-$2"
