@@ -60,13 +60,19 @@ std::uint32_t day_number(const SYSTEMTIME& time) {
     // Days before the month, from 1 March: 31 30 31 30 31 31 30 31 30 31 31
     // days, 153 in every five months, so the plain EAF is (153 m - 457) / 5;
     // (979 m - 2919) / 32 gives the same for m = 3..33 and divides by a
-    // shift. Months 3..14 are used.
+    // shift. Months 3..14 are used (for them 2918..2922 would all do).
     const std::uint32_t days_before_month = (979 * month - 2919) / 32;
     return days_before_year + days_before_month + time.day - 1 - kDaysFromMarch1600;
 }
 
-// 1601-01-01 was a Monday.
-std::uint16_t day_of_week(std::uint32_t day) { return static_cast<std::uint16_t>((day + 1) % 7); }
+// 1601-01-01 was a Monday: the day of the week is (day + 1) % 7, taken from
+// one multiplication as in divide_by_60: the low half of
+// (day + 1) * ceil(2^32 / 7) times 7 has the remainder in its high half,
+// exact below 1,431,655,766; days stay below 11 million.
+std::uint16_t day_of_week(std::uint32_t day) {
+    const auto fraction = static_cast<std::uint32_t>((day + 1) * 613'566'757u);  // ceil(2^32 / 7), mod 2^32
+    return static_cast<std::uint16_t>(std::uint64_t{fraction} * 7 >> 32);
+}
 
 }  // namespace
 
@@ -84,19 +90,22 @@ void start_time_parts::set_date(std::uint32_t total_days, SYSTEMTIME& out) {
 
     // Years within the century, the same way: 1461 / 4 days a year, the leap
     // day last in every fourth year. (4 c + 3) / 1461 and its remainder come
-    // from one multiplication: 2939745 = ceil(2^32 / 1461), so the high 32
-    // bits of 2939745 (4 c + 3) are the quotient by 1461 and the low 32 bits
-    // divided by 2939745 the remainder, exact for 4 c + 3 below 28,825,529;
-    // here it is at most 146,099.
+    // from one multiplication: with 2939745 = ceil(2^32 / 1461), the high 32
+    // bits of 2939745 (4 c + 3) are the quotient by 1461 (exact below
+    // 28,825,529), and the low 32 bits, the fraction in fixed point, times
+    // 1461 have the remainder in their high 32 bits (exact below
+    // 28,825,284); 2^34 in place of 2^32 divides it by 4 as well. Here
+    // 4 c + 3 is at most 146,099.
     const std::uint64_t scaled_year = std::uint64_t{2'939'745} * (4 * day_of_century + 3);
     const auto year_of_century = static_cast<std::uint32_t>(scaled_year >> 32);
-    const std::uint32_t day_of_year = static_cast<std::uint32_t>(scaled_year) / 2'939'745 / 4;  // 0..365
+    const auto day_of_year = static_cast<std::uint32_t>((scaled_year & 0xFFFF'FFFF) * 1461 >> 34);  // 0..365
 
     // The month and day from the day of the year: month = (5 d + 461) / 153
     // (3 = March .. 14 = February) and day = its remainder / 5. In 16-bit
     // fixed point 2141 / 65536 stands for 5 / 153 and 197913 / 65536 for
     // 461 / 153: the high half of 2141 d + 197913 is the month and the low
-    // half divided by 2141 the day less one, both exact for d up to 733.
+    // half divided by 2141 the day less one, both exact for d up to 733
+    // (for d up to 365, any of 197657..197913 would do).
     const std::uint32_t scaled_month = 2141 * day_of_year + 197'913;
     const std::uint32_t month = scaled_month >> 16;
     const std::uint32_t day_of_month = (scaled_month & 0xFFFF) / 2141;
