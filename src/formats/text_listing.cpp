@@ -120,12 +120,14 @@ std::uint64_t load_eight(const std::uint8_t* bytes) {
     return word;
 }
 
-// One number of the fast path below: white space, an optional sign, digits
-// that end inside the buffer. Returns where it ended, or nullptr when the
-// general path must decide. Inlined at each of its six uses: a call would
-// cost about as much as the scan of a short number.
-[[gnu::always_inline]] inline const std::uint8_t* scan_number(const std::uint8_t* next, const std::uint8_t* end,
-                                                             std::uint16_t& out) {
+// One number of the fast path below: white space, an optional sign, digits.
+// Returns where it ended, or nullptr when the general path must decide.
+// A number that ends at the buffer's end (it may go on in the next chunk) is
+// followed by the NUL stop, where the scan of the next number fails, or the
+// check of the title's start: that end needs no test of its own here.
+// Inlined at each of its six uses: a call would cost about as much as the
+// scan of a short number.
+[[gnu::always_inline]] inline const std::uint8_t* scan_number(const std::uint8_t* next, std::uint16_t& out) {
     while (is_white_space(*next)) ++next;
     std::uint32_t value;
     if (is_digit(*next)) {
@@ -141,7 +143,6 @@ std::uint64_t load_eight(const std::uint8_t* bytes) {
         while (is_digit(*next)) value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
         if (negative) value = 0u - value;
     }
-    if (next == end) return nullptr;
     out = static_cast<std::uint16_t>(value);
     return next;
 }
@@ -186,13 +187,13 @@ bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
     const std::uint8_t* const bytes = reader.buffer.get();
     const std::uint8_t* const end = bytes + reader.end;  // *end is the NUL stop
     const std::uint8_t* next = bytes + reader.position;
-    if (!(next = scan_number(next, end, entry.day)) || !(next = scan_number(next, end, entry.month)) ||
-        !(next = scan_number(next, end, entry.year)) || !(next = scan_number(next, end, entry.hour)) ||
-        !(next = scan_number(next, end, entry.minute)) || !(next = scan_number(next, end, entry.weekday))) {
+    if (!(next = scan_number(next, entry.day)) || !(next = scan_number(next, entry.month)) ||
+        !(next = scan_number(next, entry.year)) || !(next = scan_number(next, entry.hour)) ||
+        !(next = scan_number(next, entry.minute)) || !(next = scan_number(next, entry.weekday))) {
         return false;
     }
     while (is_white_space(*next)) ++next;
-    if (next == end) return false;
+    if (next == end) return false;  // also where the weekday ended at the buffer's end
     const std::uint8_t* title_end = find_nul_or_lf(next);
     const std::uint8_t* lf = title_end;
     if (*title_end == 0) {
