@@ -17,7 +17,10 @@ namespace {
 // 366 days) depends on the leap rule. Every step is then a Euclidean affine
 // function f(n) = (a n + b) / d (quotient of unsigned division), evaluated
 // where it pays with a multiplication and a shift in place of the division;
-// each one below says for which arguments it is exact.
+// each one below says for which arguments it is exact, and that the numbers
+// it gets stay inside them for every date of years 1601..30827 and every
+// start time below 2^63 (up to 14 September 30828). The unit tests convert
+// every one of those days both ways against a calendar of their own.
 //
 // The count of that calendar starts on 1 March 1600: the first day of a
 // 400-year Gregorian cycle in it (the cycle's leap day, 29 February 2000,
@@ -83,7 +86,9 @@ void start_time_parts::set_date(std::uint32_t total_days, SYSTEMTIME& out) {
     // Centuries: 36,524 days each, and one more in the last of every 400
     // years, 146,097 days in 400 years. Scaling by 4 makes that an exact
     // 146,097 / 4 days a century: century = (4 n + 3) / 146097, and the day
-    // within the century is the remainder / 4. 4 n + 3 stays below 2^26.
+    // within the century is the remainder / 4, exact for every n (a plain
+    // division, which the compiler turns into a multiplication). 4 n + 3
+    // stays below 2^26.
     const std::uint32_t scaled_day = 4 * day + 3;
     const std::uint32_t century = scaled_day / 146'097;
     const std::uint32_t day_of_century = scaled_day % 146'097 / 4;  // 0..36524
