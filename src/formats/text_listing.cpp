@@ -267,13 +267,15 @@ namespace {
     static constexpr char kPairs[] =
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
         "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    if (value < 10) {
-        *out = static_cast<char>('0' + value);
-        return out + 1;
-    }
-    if (value < 100) {
-        std::memcpy(out, kPairs + 2 * value, 2);
-        return out + 2;
+    if (value < 100) [[likely]] {
+        // One digit or two without a branch (which a processor cannot
+        // guess when the dates change from entry to entry): a one-digit
+        // value is the second byte of its pair "0d", and the byte copied
+        // after it is overwritten by what follows the number (every number
+        // is followed by a separator, and the room counts 5 bytes a number).
+        const std::uint32_t one_digit = value < 10;
+        std::memcpy(out, kPairs + 2 * value + one_digit, 2);
+        return out + 2 - one_digit;
     }
     char* const end = out + (value < 1000 ? 3 : value < 10000 ? 4 : 5);
     char* next = end;
