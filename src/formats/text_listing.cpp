@@ -268,14 +268,22 @@ namespace {
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
         "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
     if (value < 100) [[likely]] {
-        // One digit or two without a branch (which a processor cannot
-        // guess when the dates change from entry to entry): a one-digit
-        // value is the second byte of its pair "0d", and the byte copied
-        // after it is overwritten by what follows the number (every number
-        // is followed by a separator, and the room counts 5 bytes a number).
-        const std::uint32_t one_digit = value < 10;
-        std::memcpy(out, kPairs + 2 * value + one_digit, 2);
-        return out + 2 - one_digit;
+        // One digit or two without a branch on which (a processor cannot
+        // guess it when the dates change from entry to entry): one table
+        // entry holds the digits in its low two bytes and their count in its
+        // top byte. Both bytes are stored; after a single digit the second
+        // is overwritten by what follows the number (every number is
+        // followed by a separator, and the room counts 5 bytes a number).
+        static constexpr auto kSmall = [] {
+            std::array<std::uint32_t, 100> small{};
+            for (std::uint32_t v = 0; v < 10; ++v) small[v] = ('0' + v) | 1u << 24;
+            for (std::uint32_t v = 10; v < 100; ++v) small[v] = ('0' + v / 10) | ('0' + v % 10) << 8 | 2u << 24;
+            return small;
+        }();
+        const std::uint32_t digits = kSmall[value];
+        out[0] = static_cast<char>(digits);
+        out[1] = static_cast<char>(digits >> 8);
+        return out + (digits >> 24);
     }
     char* const end = out + (value < 1000 ? 3 : value < 10000 ? 4 : 5);
     char* next = end;
