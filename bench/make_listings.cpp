@@ -39,16 +39,14 @@ struct Clock {
     // Day `n` since 1601-01-01 (a Monday) at hh:mm, by walking whole years and
     // months: slow and plain, apart from the program's own calendar.
     static Clock on_day(std::uint32_t n, int hour, int minute) {
-        static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        static const std::uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         Clock clock{1601, 1, 1, hour, minute, static_cast<int>(n % 7) + 1};
         const auto leap = [](int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; };
         clock.year += static_cast<int>(n / 146'097) * 400;  // whole 400-year cycles
         n %= 146'097;
-        while (n >= (leap(clock.year) ? 366u : 365u)) n -= leap(clock.year) ? 366u : 365u, ++clock.year;
-        for (;;) {
-            const auto length = static_cast<std::uint32_t>(clock.month == 2 && leap(clock.year) ? 29 : kDays[clock.month - 1]);
-            if (n < length) break;
-            n -= length;
+        for (std::uint32_t length; n >= (length = leap(clock.year) ? 366 : 365); n -= length) ++clock.year;
+        for (std::uint32_t length; n >= (length = clock.month == 2 && leap(clock.year) ? 29 : kDays[clock.month - 1]);
+             n -= length) {
             ++clock.month;
         }
         clock.day = static_cast<int>(n) + 1;

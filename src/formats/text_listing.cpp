@@ -268,7 +268,7 @@ namespace {
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
         "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
     if (value < 100) [[likely]] {
-        // One digit or two without a branch on which (a processor cannot
+        // One digit or two, and no branch on which (a processor cannot
         // guess it when the dates change from entry to entry): one table
         // entry holds the digits in its low two bytes and their count in its
         // top byte. Both bytes are stored; after a single digit the second
