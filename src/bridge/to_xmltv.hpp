@@ -18,12 +18,14 @@
 // minutes within +-14:00 (the local mean time some zones give before 1900)
 // cannot be written: such a start is written in UTC, "+0000".
 //
-// Programmes. Per channel the records are put in time order (stable); of
-// several at the same instant, the first in the index is kept (a programme
-// before a gap entry or an untitled one). A programme's stop is the next
-// entry's start; the last has none. Entries titled `gap_title`, and entries
-// whose title is empty or only blanks once written, end the programme before
-// them and are not written themselves (XMLTV has no programme without a title).
+// Programmes. Per channel the records are put in time order of their
+// instants (stable). Of several at the same instant (a time in the spring gap
+// lands on the hour after it) one is kept: the first in the index that is a
+// programme, else the first. Entries titled `gap_title`, and entries whose
+// title is empty or only blanks once written (XMLTV has no programme without
+// a title), are not written: they only end the programme before them. A
+// programme's stop is the start of the entry after it, of whatever kind; the
+// channel's last entry has none.
 #pragma once
 
 #include <cstdint>
