@@ -19,12 +19,13 @@ constexpr std::size_t kMaxNameSize = 0xFFFF;
 // The size of one block read from minizip and of one inflated block.
 constexpr std::size_t kBlockSize = 1u << 16;
 
-// The source as minizip reads it: a position within it, and whether the
-// caller's read_at failed (so that an input error is not reported as a
-// damaged archive). Invariant: position <= source.size.
+// The source as minizip reads it: a position within it, whether the last
+// read was short, and whether the caller's read_at failed (so that an input
+// error is not reported as a damaged archive). Invariant: position <= source.size.
 struct SourceStream {
     RandomAccessSource source{};
     std::uint64_t position = 0;
+    bool short_read = false;
     bool failed = false;
 };
 
@@ -38,9 +39,10 @@ uLong ZCALLBACK read_source(voidpf, voidpf stream, void* buffer, uLong size) {
     SourceStream& in = *static_cast<SourceStream*>(stream);
     const std::uint64_t left = in.source.size - in.position;
     const std::size_t count = static_cast<std::size_t>(size < left ? size : left);
+    in.short_read = count < size;
     if (count == 0) return 0;
     if (!in.source.read_at(in.source.context, in.position, static_cast<std::uint8_t*>(buffer), count)) {
-        in.failed = true;
+        in.failed = in.short_read = true;
         return 0;
     }
     in.position += count;
@@ -64,7 +66,33 @@ long ZCALLBACK seek_source(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 }
 
 int ZCALLBACK close_source(voidpf, voidpf) { return 0; }
-int ZCALLBACK no_error(voidpf, voidpf) { return 0; }
+
+// minizip asks after a read that gave less than it asked for. Its field
+// readers take a short read without an error as the end of the file and go
+// on with a value never read (an end record cut short would then open), so
+// every short read is an error.
+int ZCALLBACK short_read_error(voidpf, voidpf stream) { return static_cast<SourceStream*>(stream)->short_read ? 1 : 0; }
+
+// The end of central directory record, signature included, without its comment.
+constexpr std::size_t kEndRecordSize = 22;
+
+// True when the source is an archive without entries: the end record alone
+// at offset 0, followed only by its comment. minizip never looks for the
+// record at offset 0, so it cannot open this archive (our writer makes it
+// for a guide without channels).
+bool is_empty_archive(const RandomAccessSource& source) {
+    std::uint8_t record[kEndRecordSize];
+    if (source.size < kEndRecordSize || !source.read_at(source.context, 0, record, kEndRecordSize)) return false;
+    // Signature PK 5 6, then disk numbers, entry counts, directory size and
+    // offset: all zero; then the comment's length, which must end the source.
+    static constexpr std::uint8_t kSignature[4] = {'P', 'K', 5, 6};
+    if (std::memcmp(record, kSignature, sizeof kSignature) != 0) return false;
+    for (std::size_t i = 4; i < kEndRecordSize - 2; ++i) {
+        if (record[i] != 0) return false;
+    }
+    const std::uint32_t comment_size = record[kEndRecordSize - 2] | record[kEndRecordSize - 1] << 8;
+    return source.size == kEndRecordSize + comment_size;
+}
 
 bool read_memory(void* context, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
     std::memcpy(out, static_cast<const std::uint8_t*>(context) + offset, size);
@@ -222,10 +250,14 @@ ZipStatus ZipReader::open(const RandomAccessSource& source) {
     functions.ztell64_file = tell_source;
     functions.zseek64_file = seek_source;
     functions.zclose_file = close_source;
-    functions.zerror_file = no_error;
+    functions.zerror_file = short_read_error;
     functions.opaque = &state.stream;
     state.archive = unzOpen2_64(nullptr, &functions);
-    if (state.archive == nullptr) return {state.fault_or_input(ZipError::not_a_zip), 0};
+    if (state.archive == nullptr) {
+        const ZipError error = state.fault_or_input(ZipError::not_a_zip);
+        state.listed = error == ZipError::not_a_zip && is_empty_archive(source);
+        return state.listed ? ZipStatus{} : ZipStatus{error, 0};
+    }
     ZipStatus status{};
     try {
         status = state.list();
