@@ -14,8 +14,11 @@ constexpr uLong kEncryptedFlag = 0x0001;
 constexpr uLong kUtf8NameFlag = 0x0800;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
-// A name's length field holds 16 bits.
-constexpr std::size_t kMaxNameSize = 0xFFFF;
+// A name's and an extra field's length fields hold 16 bits.
+constexpr std::size_t kMaxFieldSize = 0xFFFF;
+// A 32-bit size of 0xFFFFFFFF says the size is in the zip64 extra field.
+constexpr std::uint64_t kZip64Marker = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
 // The size of one block read from minizip and of one inflated block.
 constexpr std::size_t kBlockSize = 1u << 16;
 
@@ -53,13 +56,24 @@ uLong ZCALLBACK write_nothing(voidpf, voidpf, const void*, uLong) { return 0; }
 
 ZPOS64_T ZCALLBACK tell_source(voidpf, voidpf stream) { return static_cast<SourceStream*>(stream)->position; }
 
-// 0 when the new position lies within the source, -1 otherwise.
+// 0 when the new position lies within the source, -1 otherwise. minizip
+// moves back from the current position by a negative offset cast to its
+// unsigned type (after it read an entry's extra field), as fseek would take it.
 long ZCALLBACK seek_source(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     SourceStream& in = *static_cast<SourceStream*>(stream);
     std::uint64_t base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = in.position;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END) base = in.source.size;
-    else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        base = in.position;
+        const std::uint64_t back = ~offset + 1;  // the offset's magnitude when it is negative
+        if (back <= base && back != 0) {
+            in.position = base - back;
+            return 0;
+        }
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        base = in.source.size;
+    } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+        return -1;
+    }
     if (offset > in.source.size - base) return -1;
     in.position = base + offset;
     return 0;
@@ -92,6 +106,42 @@ bool is_empty_archive(const RandomAccessSource& source) {
     }
     const std::uint32_t comment_size = record[kEndRecordSize - 2] | record[kEndRecordSize - 1] << 8;
     return source.size == kEndRecordSize + comment_size;
+}
+
+std::uint64_t load_le(const std::uint8_t* bytes, int size) {
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// Takes the sizes that the central directory entry marks 0xFFFFFFFF from its
+// zip64 extra field. minizip 1.1 does this itself only where unsigned long
+// has 32 bits: elsewhere it compares the field with (unsigned long)-1 and
+// keeps the marker (Info-ZIP's zip writes the marker for an entry read from
+// a pipe, or with -fz). The field's records are a 2-byte id and a 2-byte
+// length, then the data; the zip64 record (id 1) holds 8-byte values, in
+// order, for the uncompressed size and then the compressed size, each only
+// when its 32-bit field holds the marker. A value missing from a short
+// record leaves the marker, which no limit passes.
+void take_zip64_sizes(const std::uint8_t* extra, std::size_t size, ZipEntry& entry) {
+    std::size_t at = 0;
+    while (size - at >= 4) {
+        const auto id = static_cast<std::uint16_t>(load_le(extra + at, 2));
+        const std::size_t length = static_cast<std::size_t>(load_le(extra + at + 2, 2));
+        at += 4;
+        if (length > size - at) return;
+        if (id == kZip64ExtraId) {
+            std::size_t value = at;
+            for (std::uint64_t* field : {&entry.uncompressed_size, &entry.compressed_size}) {
+                if (*field != kZip64Marker) continue;
+                if (value + 8 > at + length) return;
+                *field = load_le(extra + value, 8);
+                value += 8;
+            }
+            return;
+        }
+        at += length;
+    }
 }
 
 bool read_memory(void* context, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
@@ -133,14 +183,16 @@ ZipStatus ZipReaderState::list() {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) return {fault_or_input(ZipError::damaged_directory), 0};
     if (global.number_entry == 0) return {};
-    std::string name(kMaxNameSize, '\0');
+    std::string name(kMaxFieldSize, '\0');
+    std::vector<std::uint8_t> extra(kMaxFieldSize);
     int status = unzGoToFirstFile(archive);
     while (true) {
         const std::size_t number = entries.size();
         unz_file_info64 info{};
         unz64_file_pos position{};
         if (status != UNZ_OK ||
-            unzGetCurrentFileInfo64(archive, &info, name.data(), kMaxNameSize, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetCurrentFileInfo64(archive, &info, name.data(), kMaxFieldSize, extra.data(), kMaxFieldSize, nullptr,
+                                    0) != UNZ_OK ||
             unzGetFilePos64(archive, &position) != UNZ_OK)
             return {fault_or_input(ZipError::damaged_directory), number};
         ZipEntry entry;
@@ -152,6 +204,7 @@ ZipStatus ZipReaderState::list() {
         entry.crc = static_cast<std::uint32_t>(info.crc);
         entry.compressed_size = info.compressed_size;
         entry.uncompressed_size = info.uncompressed_size;
+        take_zip64_sizes(extra.data(), info.size_file_extra, entry);
         entries.push_back(std::move(entry));
         positions.push_back(position);
         // The count ends the list (a directory of exactly 65,535 entries
