@@ -74,12 +74,13 @@ struct RawEntry {
     std::uint16_t flags = 0;
     std::optional<std::uint32_t> compressed_size;  // the stored bytes' size unless given
     std::optional<std::uint32_t> local_crc;        // the local header's CRC when it differs from the directory's
+    std::string central_extra;                     // the central directory entry's extra field
 };
 
 // An honest entry: `data` deflated (or stored, method 0), its CRC and size.
 RawEntry raw(std::string name, std::string_view data, std::uint16_t method = 8) {
     return {std::move(name), method == 8 ? deflated(data) : std::string(data), crc_of(data),
-            static_cast<std::uint32_t>(data.size()), method, 0, std::nullopt, std::nullopt};
+            static_cast<std::uint32_t>(data.size()), method, 0, std::nullopt, std::nullopt, {}};
 }
 
 void put(std::string& out, std::uint32_t value, int size) {
@@ -129,13 +130,14 @@ std::string build_archive(const std::vector<RawEntry>& entries, const DirectoryF
         put(out, e.compressed_size.value_or(static_cast<std::uint32_t>(e.stored.size())), 4);
         put(out, e.uncompressed_size, 4);
         put(out, static_cast<std::uint32_t>(e.name.size()), 2);
-        put(out, 0, 2);   // extra field
+        put(out, static_cast<std::uint32_t>(e.central_extra.size()), 2);
         put(out, 0, 2);   // comment
         put(out, 0, 2);   // disk
         put(out, 0, 2);   // internal attributes
         put(out, 0, 4);   // external attributes
         put(out, offsets[i], 4);
         out += e.name;
+        out += e.central_extra;
     }
     const auto directory_size = static_cast<std::uint32_t>(out.size() - directory_start);
     const std::uint16_t count = faults.declared_entries.value_or(static_cast<std::uint16_t>(entries.size()));
@@ -255,6 +257,31 @@ TEST(ZipReader, StoredEntriesAndDirectories) {
 }
 
 // The end record alone, at offset 0, where minizip never looks for it.
+// Info-ZIP's zip -fz marks the uncompressed size 0xFFFFFFFF in both
+// headers and gives it in the directory's zip64 extra field (minizip 1.1
+// reads that field only where unsigned long has 32 bits). The extra field
+// stands after a timestamp record, and the entry after it must still list.
+TEST(ZipReader, Zip64SizeInTheExtraField) {
+    const std::string data = noise(5000, 5);
+    RawEntry entry = raw("big.pdt", data);
+    entry.uncompressed_size = 0xFFFFFFFF;
+    entry.central_extra = std::string("UT\x05\x00\x03\x01\x02\x03\x04", 9);
+    entry.central_extra += std::string("\x01\x00\x08\x00", 4);
+    put(entry.central_extra, static_cast<std::uint32_t>(data.size()), 4);
+    put(entry.central_extra, 0, 4);
+    const std::string archive = build_archive({entry, raw("after", "x")});
+    ZipReader reader;
+    ASSERT_TRUE(reader.open(memory_source(archive)).ok());
+    ASSERT_EQ(reader.entries().size(), 2u);
+    EXPECT_EQ(reader.entries()[0].uncompressed_size, data.size());
+    EXPECT_EQ(reader.entries()[1].name, "after");
+    std::string out;
+    EXPECT_TRUE(reader.read(0, data.size(), out).ok());
+    EXPECT_TRUE(out == data);
+    EXPECT_TRUE(reader.read(1, 1, out).ok());
+    EXPECT_EQ(out, "x");
+}
+
 TEST(ZipReader, EmptyArchive) {
     const std::string record = written({});
     ASSERT_EQ(record.size(), 22u);

@@ -10,6 +10,12 @@
 // must inflate to exactly the declared size, deflate's end included, with
 // the declared CRC-32. A zip bomb or a size field that lies is an error,
 // never a larger or a shortened entry.
+//
+// Zip64: an uncompressed size given in the zip64 extra field is read on
+// every host. Where unsigned long has 64 bits, minizip 1.1 reads neither a
+// compressed size nor a local header's offset from that field, so such an
+// entry (one of 4 GiB, or past 4 GiB into the archive; never a jtv.zip's)
+// may read as entry_damaged there.
 #pragma once
 
 #include <cstddef>
