@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -41,7 +42,9 @@ std::uint32_t crc_of(std::string_view data) {
 }
 
 // Raw deflate (no zlib header), as zip entries hold it, made by zlib.
-std::string deflated(std::string_view data) {
+// Unfinished, the stream holds all the data but ends with a sync flush's
+// empty stored block: its last block never comes.
+std::string deflated(std::string_view data, bool finished = true) {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
     std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
@@ -49,7 +52,7 @@ std::string deflated(std::string_view data) {
     stream.avail_in = static_cast<uInt>(data.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(deflate(&stream, finished ? Z_FINISH : Z_SYNC_FLUSH), finished ? Z_STREAM_END : Z_OK);
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
@@ -329,6 +332,8 @@ TEST(ZipReader, DamagedEntries) {
     bomb.crc = crc_of(bomb_prefix);
     RawEntry cut_short = raw("b", data);
     cut_short.stored.resize(cut_short.stored.size() - 10);
+    RawEntry no_last_block = raw("b", data);
+    no_last_block.stored = deflated(data, false);
     RawEntry not_deflate = raw("b", data);
     not_deflate.stored = std::string(not_deflate.stored.size(), '\xFF');
     RawEntry stored_longer = raw("b", data, 0);
@@ -355,6 +360,7 @@ TEST(ZipReader, DamagedEntries) {
         {"declared one byte shorter, with the CRC-32 of what fits", declared_shorter, ZipError::entry_damaged},
         {"zip bomb: 16 MiB declared as 1,000 bytes", bomb, ZipError::entry_damaged},
         {"deflate stream cut short", cut_short, ZipError::entry_damaged},
+        {"deflate stream without its last block", no_last_block, ZipError::entry_damaged},
         {"not a deflate stream", not_deflate, ZipError::entry_damaged},
         {"stored, declared one byte shorter", stored_longer, ZipError::entry_damaged},
         {"stored, declared one byte longer", stored_shorter, ZipError::entry_damaged},
@@ -373,6 +379,9 @@ TEST(ZipReader, DamagedEntries) {
         EXPECT_EQ(status.error, c.error) << c.what;
         EXPECT_EQ(status.entry, 1u) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
+        // The string keeps what it grew to: never past the entry's declared
+        // size (a bomb's 16 MiB would show here).
+        EXPECT_LE(out.capacity(), 2 * std::max<std::size_t>(c.entry.uncompressed_size, 1000)) << c.what;
         EXPECT_TRUE(reader.read(0, kMiB, out).ok()) << c.what;
         EXPECT_EQ(out, "first");
         EXPECT_TRUE(reader.read(2, kMiB, out).ok()) << c.what;
