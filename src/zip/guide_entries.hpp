@@ -27,7 +27,7 @@ std::string decode_entry_name(std::string_view bytes, bool utf8_flag, std::optio
 // An index file and a program data file of the same name.
 struct GuidePairEntries {
     std::string name;        // the entries' names without the extension: "tv/1tv"
-    std::string channel;     // its last part, after the last '/' or '\': "1tv"
+    std::string channel;     // its last part, after the last '/' or '\': "1tv" (empty for "tv/.ndx")
     std::size_t index_entry;  // entry numbers, as given to find_guide_entries
     std::size_t data_entry;
 };
