@@ -120,5 +120,31 @@ TEST(CodePages, Utf8SequenceEdges) {
     }
 }
 
+// Zip entry names and titles are taken as UTF-8 only when they read as
+// UTF-8 with a character beyond ASCII; every ill-formed byte, wherever it
+// stands, keeps them in their single-byte page.
+TEST(CodePages, MultibyteUtf8) {
+    struct Case {
+        std::string text;
+        bool multibyte;
+    } cases[] = {
+        {"", false},
+        {"1tv.ndx", false},                                   // ASCII alone
+        {"\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD1\x8B\xD0\xB9", true},  // "Первый" in UTF-8
+        {"\x8F\xA5\xE0\xA2\xEB\xA9", false},                  // "Первый" in cp866
+        {"\xCF\xE5\xF0\xE2\xFB\xE9", false},                  // "Первый" in cp1251
+        {"tv \xD0\x9F", true},                                // the one sequence at the end
+        {"\xD0\x9F tv", true},                                // at the start, ASCII after it
+        {"\xF0\x9F\x93\xBA", true},                           // four bytes (a television)
+        {"\xD0\x9F\xFF", false},                              // an ill-formed byte after a good sequence
+        {"\xFF\xD0\x9F", false},                              // and before one
+        {"\xD0\x9F\xD0", false},                              // a sequence cut short at the end
+        {"\xC0\x80", false},                                  // overlong NUL
+        {"\xED\xA0\x80", false},                              // a surrogate
+        {"\xE0\xA2\xEB", false},                              // cp866 bytes that start a sequence
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_multibyte_utf8(c.text), c.multibyte) << testing::PrintToString(c.text);
+}
+
 }  // namespace
 }  // namespace skedmill

@@ -7,21 +7,6 @@
 namespace skedmill {
 namespace {
 
-// True when `text` is well-formed UTF-8 holding at least one multi-byte
-// sequence. (The same test is to be shared from codepages/code_pages.hpp as
-// is_multibyte_utf8; this stays private until then.)
-bool reads_as_utf8(std::string_view text) {
-    bool multibyte = false;
-    while (!text.empty()) {
-        std::uint32_t code_point = 0;
-        const std::size_t length = decode_utf8(text, code_point);
-        if (length == 0) return false;
-        multibyte = multibyte || length > 1;
-        text.remove_prefix(length);
-    }
-    return multibyte;
-}
-
 std::string channel_id(const ToXmltvOptions& options, std::string_view name) {
     std::string id = options.id_prefix;
     id += name;
@@ -104,7 +89,7 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
         summary.skipped_times += instant.skipped ? 1 : 0;
 
         decoded.clear();
-        if (reads_as_utf8(record.title)) {
+        if (is_multibyte_utf8(record.title)) {
             ++summary.utf8_titles;
             decoded = record.title;
         } else {

@@ -178,4 +178,17 @@ void append_decoded(std::string_view bytes, CodePage page, std::string& out) {
     }
 }
 
+bool is_multibyte_utf8(std::string_view text) {
+    bool multibyte = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::uint32_t code_point = 0;
+        const std::size_t length = decode_utf8(text.substr(at), code_point);
+        if (length == 0) return false;
+        multibyte = multibyte || length > 1;
+        at += length;
+    }
+    return multibyte;
+}
+
 }  // namespace skedmill

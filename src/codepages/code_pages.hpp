@@ -45,4 +45,11 @@ std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point);
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
 void append_utf8(std::uint32_t code_point, std::string& out);
 
+// True when `text` is well-formed UTF-8 throughout and holds at least one
+// sequence of two to four bytes: text in a single-byte page almost never
+// reads so (a Cyrillic letter in cp1251 or cp866 followed by just the right
+// continuation bytes), so such bytes are taken as UTF-8. False for ASCII
+// alone, for empty text and for any ill-formed byte.
+bool is_multibyte_utf8(std::string_view text);
+
 }  // namespace skedmill
