@@ -283,6 +283,15 @@ TEST(FieldPair, WrappedOffsetsAreUnwrapped) {
     EXPECT_TRUE(r.pair.faults.empty());
     EXPECT_EQ(r.pair.shared_titles, 0u);
     EXPECT_FALSE(is_readable_as_written(r.pair));
+
+    // A repeat of the title before it is no step back: the same title record.
+    std::vector<Expected> repeat = guide.records;
+    repeat[69].title_offset = repeat[68].title_offset;
+    repeat[69].title = repeat[68].title;
+    const Read repeated = read(usual_index(repeat), guide.program_data);
+    EXPECT_TRUE(repeated.pair.wrapped_offsets);
+    expect_records(repeated.pair, repeat);
+    EXPECT_EQ(repeated.pair.shared_titles, 1u);
 }
 
 TEST(FieldPair, WrappedOffsetToAnEmptyTitleAtExactly65536) {
@@ -340,6 +349,13 @@ TEST(FieldPair, ThirtyTwoBitIndex) {
     EXPECT_EQ(r.pair.records_read, 70u);
     expect_records(r.pair, guide.records);
     EXPECT_FALSE(is_readable_as_written(r.pair));
+
+    // One record, the shortest 32-bit index: 16 bytes.
+    const Read one = read(wide_index({guide.records[69]}, 1), guide.program_data);
+    EXPECT_TRUE(one.pair.index_32bit);
+    ASSERT_EQ(one.pair.records.size(), 1u);
+    EXPECT_EQ(one.pair.records[0].title_offset, 69'026u);
+    EXPECT_EQ(one.pair.records[0].title, guide.records[69].title);
 
     // A start time with no calendar time is a fault in this layout too.
     std::vector<Expected> one_invalid = guide.records;
