@@ -8,7 +8,8 @@
 // 65,536. Read back, each offset grows by 65,536 more every time it is smaller
 // than the one before. That reading is taken only when the plain reading lands
 // some record off the file's title records and the unwrapped one lands every
-// record on one of them.
+// record on one of them. (A title record of 65,536 bytes or more hides the
+// wrap after it: the offset after it does not go backwards.)
 //
 // 32-bit index. A 4-byte count, then per record the 8-byte start time and a
 // 4-byte offset:
