@@ -395,7 +395,8 @@ TEST(FieldPair, IndicesOf4Plus12nBytesReadInTheUsualLayout) {
         {"32-bit index of a small guide", le32(2) + wide_record(hour(0), 26) + wide_record(hour(1), 32), program_data,
          2, false},
         // Usual: count 2, two records and two bytes 0xFFFF: the last offset's high half.
-        {"usual index, two bytes to spare", le16(2) + index_record(hour(0), 26) + index_record(hour(1), 32) + "\xFF\xFF",
+        {"usual index, two bytes to spare",
+         le16(2) + index_record(hour(0), 26) + index_record(hour(1), 32) + "\xFF\xFF",
          program_data, 2, false},
         {"usual index cut short to 4 + 12n",
          le16(3) + index_record(hour(0), 26) + index_record(hour(1), 32) + std::string(2, '\0'),
@@ -432,7 +433,8 @@ bool append_records(void* context, const GeneratedRecords& records) {
 TEST(FieldPair, ReadsEveryPairSkedmillWritesAsExtractDoes) {
     std::string long_titles;  // 14 titles of 4,999 bytes: the program data passes 65,536
     for (int i = 0; i < 14; ++i) {
-        long_titles += "1 1 2020 " + std::to_string(i) + " 0 1\r\n" + std::string(4'999, static_cast<char>('A' + i)) + "\r\n";
+        const std::string title(4'999, static_cast<char>('A' + i));
+        long_titles += "1 1 2020 " + std::to_string(i) + " 0 1\r\n" + title + "\r\n";
     }
     const std::string listings[] = {
         std::string(vectors::kOneEntryListing),

@@ -93,7 +93,9 @@ bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, const
     const std::uint32_t count = load_le32(index_file);
     if (count != records) return false;
     bool high_half = count > kMaxTitleOffset;
-    for (std::uint32_t i = 0; i < count && !high_half; ++i) high_half = stored_offset(index_file, i, true) > kMaxTitleOffset;
+    for (std::uint32_t i = 0; i < count && !high_half; ++i) {
+        high_half = stored_offset(index_file, i, true) > kMaxTitleOffset;
+    }
     if (!high_half) return false;
     starts = title_record_starts(data, size);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -161,7 +163,8 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
         out.records_read = out.declared_count;
     } else {
         out.declared_count = load_le16_at_end(index_file, index_size);
-        const std::size_t whole = index_size < kRecordCountSize ? 0 : (index_size - kRecordCountSize) / kIndexRecordSize;
+        const std::size_t whole =
+            index_size < kRecordCountSize ? 0 : (index_size - kRecordCountSize) / kIndexRecordSize;
         out.records_read = static_cast<std::uint32_t>(std::min<std::size_t>(out.declared_count, whole));
         out.index_cut_short = out.records_read < out.declared_count;
         out.wrapped_offsets = has_wrapped_offsets(index_file, out.records_read, data, size, starts);
