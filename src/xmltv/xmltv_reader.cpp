@@ -1,16 +1,360 @@
 #include "xmltv/xmltv_reader.hpp"
 
+#include <expat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "codepages/code_pages.hpp"
+
 namespace skedmill {
+
+namespace {
+
+// Input goes to the parser, and inflated bytes come out of zlib, this many at
+// a time: the parser's buffer holds one block and whatever part of a token
+// the block before left unfinished, whatever the size of a feed.
+constexpr std::size_t kBlock = 64 * 1024;
+
+// zlib counts input in 32-bit units; a larger feed goes in pieces.
+constexpr std::size_t kLargestInflateInput = std::size_t{1} << 30;
+
+// An encoding name longer than this is shown cut (it is only ever shown).
+constexpr std::size_t kLongestEncodingName = 80;
+
+enum class Input : std::uint8_t { undecided, plain, gzip };
+
+// The element of <tv> being read, if it is one whose events we give.
+enum class Block : std::uint8_t { none, channel, programme };
+
+// Depths of the elements we look at: <tv>, its children, their children.
+constexpr std::uint32_t kRootDepth = 1;
+constexpr std::uint32_t kBlockDepth = 2;
+constexpr std::uint32_t kTextDepth = 3;
+
+}  // namespace
 
 struct XmltvReaderState {
     XmltvHandlers handlers;
     XmltvStatus status;
+    XML_Parser parser = nullptr;
+    z_stream zlib{};
+    bool zlib_ready = false;
+    bool member_ended = false;  // the last gzip member ended and no byte has come since
+    bool finished = false;
+    Input input = Input::undecided;
+    std::uint8_t first_bytes[2] = {};  // while undecided
+    std::size_t first_count = 0;
+    std::string unknown_encoding;  // the name the parser asked us about and we could not read
+
+    // Where the parser is: the depth of the current element, the block it is
+    // in and, while inside a text element we keep, the text gathered so far.
+    std::uint32_t depth = 0;
+    Block block = Block::none;
+    std::string* gathering = nullptr;
+    bool gathering_full = false;  // the text reached kMaxElementText: the rest is dropped
+
+    // The element being read, reused from one to the next so their strings
+    // keep their capacity; spare_texts holds the texts of earlier elements
+    // that this one has not needed yet, likewise.
+    XmltvChannel channel;
+    XmltvProgramme programme;
+    std::vector<LangText> spare_texts;
 };
 
-XmltvReader::XmltvReader(const XmltvHandlers& handlers) : state_(new XmltvReaderState{handlers, {}}) {}
-XmltvReader::~XmltvReader() = default;
-bool XmltvReader::feed(const std::uint8_t*, std::size_t) { return false; }
-bool XmltvReader::finish() { return false; }
+namespace {
+
+void set_error(XmltvReaderState& state, XmltvError error, std::string_view detail) {
+    state.status.error = error;
+    state.status.detail.assign(detail);
+}
+
+// The parser's position, 1-based in both directions.
+void set_position(XmltvReaderState& state) {
+    state.status.line = XML_GetCurrentLineNumber(state.parser);
+    state.status.column = XML_GetCurrentColumnNumber(state.parser) + 1;
+}
+
+// Gives the texts of `texts` to the spare list, emptying it without freeing
+// their strings.
+void recycle(std::vector<LangText>& texts, std::vector<LangText>& spare) {
+    for (LangText& text : texts) spare.push_back(std::move(text));
+    texts.clear();
+}
+
+// A new empty LangText at the end of `texts`, made from a spare one when there is one.
+LangText& add_text(std::vector<LangText>& texts, std::vector<LangText>& spare) {
+    if (spare.empty()) {
+        texts.emplace_back();
+    } else {
+        texts.push_back(std::move(spare.back()));
+        spare.pop_back();
+    }
+    LangText& text = texts.back();
+    text.lang.clear();
+    text.text.clear();
+    return text;
+}
+
+// The value of attribute `name` in expat's list of name, value pairs; "" when absent.
+const char* attribute(const char** attributes, std::string_view name) {
+    for (const char** at = attributes; *at != nullptr; at += 2) {
+        if (name == at[0]) return at[1];
+    }
+    return "";
+}
+
+void XMLCALL on_text(void* user_data, const XML_Char* text, int length) {
+    auto& state = *static_cast<XmltvReaderState*>(user_data);
+    // Text of an element nested in a kept one (there should be none) is not its text.
+    if (state.depth != kTextDepth || state.gathering_full) return;
+    std::string& gathered = *state.gathering;
+    auto size = static_cast<std::size_t>(length);
+    if (gathered.size() + size > kMaxElementText) {
+        // The parser gives well-formed UTF-8: back off to the start of the
+        // character that would not fit whole.
+        size = kMaxElementText - gathered.size();
+        while (size > 0 && (static_cast<std::uint8_t>(text[size]) & 0xC0) == 0x80) --size;
+        state.gathering_full = true;
+    }
+    gathered.append(text, size);
+}
+
+void start_gathering(XmltvReaderState& state, LangText& text, const char** attributes) {
+    text.lang.assign(attribute(attributes, "lang"));
+    state.gathering = &text.text;
+    state.gathering_full = false;
+    XML_SetCharacterDataHandler(state.parser, on_text);
+}
+
+void XMLCALL on_start(void* user_data, const XML_Char* name, const XML_Char** attributes) {
+    auto& state = *static_cast<XmltvReaderState*>(user_data);
+    const std::uint32_t depth = ++state.depth;
+    const std::string_view element = name;
+    if (depth == kRootDepth) {
+        if (element != "tv") {
+            set_error(state, XmltvError::not_xmltv, element);
+            set_position(state);
+            XML_StopParser(state.parser, XML_FALSE);
+        }
+    } else if (depth == kBlockDepth) {
+        const auto line = static_cast<std::uint64_t>(XML_GetCurrentLineNumber(state.parser));
+        if (element == "programme") {
+            XmltvProgramme& programme = state.programme;
+            state.block = Block::programme;
+            programme.channel.assign(attribute(attributes, "channel"));
+            programme.start.assign(attribute(attributes, "start"));
+            programme.stop.assign(attribute(attributes, "stop"));
+            recycle(programme.titles, state.spare_texts);
+            recycle(programme.sub_titles, state.spare_texts);
+            programme.line = line;
+        } else if (element == "channel") {
+            XmltvChannel& channel = state.channel;
+            state.block = Block::channel;
+            channel.id.assign(attribute(attributes, "id"));
+            recycle(channel.display_names, state.spare_texts);
+            channel.line = line;
+        }
+    } else if (depth == kTextDepth) {
+        if (state.block == Block::programme) {
+            if (element == "title") {
+                start_gathering(state, add_text(state.programme.titles, state.spare_texts), attributes);
+            } else if (element == "sub-title") {
+                start_gathering(state, add_text(state.programme.sub_titles, state.spare_texts), attributes);
+            }
+        } else if (state.block == Block::channel && element == "display-name") {
+            start_gathering(state, add_text(state.channel.display_names, state.spare_texts), attributes);
+        }
+    }
+}
+
+void XMLCALL on_end(void* user_data, const XML_Char*) {
+    auto& state = *static_cast<XmltvReaderState*>(user_data);
+    const std::uint32_t depth = state.depth--;
+    if (depth == kTextDepth && state.gathering != nullptr) {
+        state.gathering = nullptr;
+        XML_SetCharacterDataHandler(state.parser, nullptr);
+    } else if (depth == kBlockDepth && state.block != Block::none) {
+        const XmltvHandlers& handlers = state.handlers;
+        if (state.block == Block::programme) {
+            if (handlers.programme != nullptr) handlers.programme(handlers.context, state.programme);
+        } else if (handlers.channel != nullptr) {
+            handlers.channel(handlers.context, state.channel);
+        }
+        state.block = Block::none;
+    }
+}
+
+// Called for an encoding the parser does not know itself: a single-byte page
+// of ours is handed over as its table of code points.
+int XMLCALL on_unknown_encoding(void* user_data, const XML_Char* name, XML_Encoding* info) {
+    auto& state = *static_cast<XmltvReaderState*>(user_data);
+    state.unknown_encoding.assign(name, std::min(std::strlen(name), kLongestEncodingName));
+    const std::optional<CodePage> page = code_page_named(name);
+    // utf_8 has no table: a name of it the parser does not know ("utf8") is refused.
+    const CodePoints* points = page ? code_points_of(*page) : nullptr;
+    if (points == nullptr) return XML_STATUS_ERROR;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const std::uint32_t point = (*points)[byte];
+        info->map[byte] = point == kNoCharacter ? -1 : static_cast<int>(point);
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+// Turns the parser's failure into the status (unless a handler of ours
+// stopped it and said why already).
+void take_parser_error(XmltvReaderState& state) {
+    if (state.status.error != XmltvError::none) return;
+    const XML_Error code = XML_GetErrorCode(state.parser);
+    set_position(state);
+    if (code == XML_ERROR_UNKNOWN_ENCODING && !state.unknown_encoding.empty()) {
+        set_error(state, XmltvError::unknown_encoding, state.unknown_encoding);
+    } else {
+        set_error(state, XmltvError::malformed_xml, XML_ErrorString(code));
+    }
+}
+
+// Parses plain XML bytes, a block at a time.
+bool parse_plain(XmltvReaderState& state, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const std::size_t piece = std::min(size, kBlock);
+        if (XML_Parse(state.parser, reinterpret_cast<const char*>(bytes), static_cast<int>(piece), XML_FALSE) !=
+            XML_STATUS_OK) {
+            take_parser_error(state);
+            return false;
+        }
+        bytes += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+bool start_inflating(XmltvReaderState& state) {
+    // 16 + MAX_WBITS: a gzip wrapper, and its check value verified.
+    const int result = inflateInit2(&state.zlib, 16 + MAX_WBITS);
+    if (result != Z_OK) {
+        set_error(state, XmltvError::gzip_corrupt, state.zlib.msg != nullptr ? state.zlib.msg : zError(result));
+        return false;
+    }
+    state.zlib_ready = true;
+    return true;
+}
+
+// Inflates gzip bytes straight into the parser's buffer, a block at a time.
+// Members one after another are one stream: after the end of one, the next
+// byte starts the next.
+bool parse_gzip(XmltvReaderState& state, const std::uint8_t* bytes, std::size_t size) {
+    z_stream& zlib = state.zlib;
+    while (size > 0) {
+        const std::size_t piece = std::min(size, kLargestInflateInput);
+        zlib.next_in = const_cast<Bytef*>(bytes);  // zlib never writes through it
+        zlib.avail_in = static_cast<uInt>(piece);
+        bool output_full = false;
+        while (zlib.avail_in > 0 || output_full) {
+            if (state.member_ended) {
+                if (zlib.avail_in == 0) break;
+                inflateReset(&zlib);
+                state.member_ended = false;
+            }
+            void* buffer = XML_GetBuffer(state.parser, static_cast<int>(kBlock));
+            if (buffer == nullptr) {
+                take_parser_error(state);
+                return false;
+            }
+            zlib.next_out = static_cast<Bytef*>(buffer);
+            zlib.avail_out = static_cast<uInt>(kBlock);
+            const int result = inflate(&zlib, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                state.member_ended = true;
+            } else if (result != Z_OK && result != Z_BUF_ERROR) {
+                set_error(state, XmltvError::gzip_corrupt, zlib.msg != nullptr ? zlib.msg : zError(result));
+                return false;
+            }
+            const std::size_t produced = kBlock - zlib.avail_out;
+            output_full = zlib.avail_out == 0;
+            if (produced > 0 && XML_ParseBuffer(state.parser, static_cast<int>(produced), XML_FALSE) != XML_STATUS_OK) {
+                take_parser_error(state);
+                return false;
+            }
+            if (result == Z_BUF_ERROR) break;  // no progress: zlib wants more input
+        }
+        bytes += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+bool parse_bytes(XmltvReaderState& state, const std::uint8_t* bytes, std::size_t size) {
+    return state.input == Input::gzip ? parse_gzip(state, bytes, size) : parse_plain(state, bytes, size);
+}
+
+// Settles plain or gzip from the first two bytes (all there are, at the end)
+// and passes them on.
+bool decide_input(XmltvReaderState& state) {
+    const bool gzip = state.first_count == 2 && state.first_bytes[0] == 0x1F && state.first_bytes[1] == 0x8B;
+    state.input = gzip ? Input::gzip : Input::plain;
+    if (gzip && !start_inflating(state)) return false;
+    return parse_bytes(state, state.first_bytes, state.first_count);
+}
+
+}  // namespace
+
+XmltvReader::XmltvReader(const XmltvHandlers& handlers) : state_(new XmltvReaderState{}) {
+    XmltvReaderState& state = *state_;
+    state.handlers = handlers;
+    // The document's own declaration (or byte-order mark) names its encoding.
+    // No external entity is ever read: the parser has no handler to fetch
+    // one, so <!DOCTYPE tv SYSTEM "xmltv.dtd"> is only noted.
+    state.parser = XML_ParserCreate(nullptr);
+    if (state.parser == nullptr) {
+        set_error(state, XmltvError::malformed_xml, XML_ErrorString(XML_ERROR_NO_MEMORY));
+        return;
+    }
+    XML_SetUserData(state.parser, &state);
+    XML_SetElementHandler(state.parser, on_start, on_end);
+    XML_SetUnknownEncodingHandler(state.parser, on_unknown_encoding, &state);
+}
+
+XmltvReader::~XmltvReader() {
+    if (state_->zlib_ready) inflateEnd(&state_->zlib);
+    if (state_->parser != nullptr) XML_ParserFree(state_->parser);
+}
+
+bool XmltvReader::feed(const std::uint8_t* bytes, std::size_t size) {
+    XmltvReaderState& state = *state_;
+    if (state.status.error != XmltvError::none || state.finished) return false;
+    if (state.input == Input::undecided) {
+        while (size > 0 && state.first_count < 2) {
+            state.first_bytes[state.first_count++] = *bytes++;
+            --size;
+        }
+        if (state.first_count < 2) return true;
+        if (!decide_input(state)) return false;
+    }
+    return parse_bytes(state, bytes, size);
+}
+
+bool XmltvReader::finish() {
+    XmltvReaderState& state = *state_;
+    if (state.finished || state.status.error != XmltvError::none) return state.status.error == XmltvError::none;
+    state.finished = true;
+    if (state.input == Input::undecided && !decide_input(state)) return false;
+    if (state.input == Input::gzip && !state.member_ended) {
+        set_error(state, XmltvError::gzip_cut_short, {});
+        return false;
+    }
+    if (XML_Parse(state.parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK) {
+        take_parser_error(state);
+        return false;
+    }
+    return true;
+}
+
 const XmltvStatus& XmltvReader::status() const { return state_->status; }
 
 }  // namespace skedmill

@@ -1,12 +1,172 @@
 #include "zip/zip_writer.hpp"
 
+#include <minizip/zip.h>
+
+#include <climits>
+#include <cstring>
+
 namespace skedmill {
 
-struct ZipWriterState {};
+namespace {
+
+// Level 6 (zlib's default): on a jtv.zip of 150 channels' guide pairs,
+// level 9 made the archive no smaller than 0.1 % and took longer
+// (src/zip/README-less measurement quoted in the branch's report).
+constexpr int kDeflateLevel = 6;
+// zlib's default memory level; minizip's header does not export it.
+constexpr int kMemoryLevel = 8;
+// "Made by" MS-DOS (high byte 0), zip 2.0 (20): the external attributes are
+// then DOS attributes, and 0 means a plain file.
+constexpr uLong kVersionMadeBy = 20;
+// General purpose bit 11: the entry's name (and comment) is UTF-8.
+constexpr uLong kUtf8NameFlag = 0x0800;
+// minizip takes at most an unsigned int of data per call.
+constexpr std::size_t kMaxWriteChunk = 1u << 30;
+
+// The archive as minizip writes it, in memory. minizip writes each local
+// header with a zero CRC and sizes, then the deflated data, then seeks back
+// and fills them in: a stream that seeks spares every entry a data
+// descriptor (general purpose bit 3 stays clear). Invariant: position <= size.
+struct MemoryFile {
+    std::string bytes;
+    std::size_t position = 0;
+};
+
+// The stream is the MemoryFile itself, handed over as minizip's opaque
+// pointer; the name minizip passes is ignored (there is no file).
+voidpf ZCALLBACK open_memory(voidpf opaque, const void*, int) { return opaque; }
+
+// minizip reads only when it appends to an existing archive, which a new
+// archive in memory never does.
+uLong ZCALLBACK read_nothing(voidpf, voidpf, void*, uLong) { return 0; }
+
+// Overwrites or extends the bytes at the position. Out of memory is a short
+// write (0), which minizip reports as an error; no exception crosses its C code.
+uLong ZCALLBACK write_memory(voidpf, voidpf stream, const void* buffer, uLong size) {
+    MemoryFile& file = *static_cast<MemoryFile*>(stream);
+    if (size == 0) return 0;
+    try {
+        if (file.bytes.size() - file.position < size) file.bytes.resize(file.position + size);
+    } catch (...) {
+        return 0;
+    }
+    std::memcpy(file.bytes.data() + file.position, buffer, size);
+    file.position += size;
+    return size;
+}
+
+ZPOS64_T ZCALLBACK tell_memory(voidpf, voidpf stream) { return static_cast<MemoryFile*>(stream)->position; }
+
+// 0 when the new position lies within the bytes written so far, -1 otherwise.
+long ZCALLBACK seek_memory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    MemoryFile& file = *static_cast<MemoryFile*>(stream);
+    ZPOS64_T base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = file.position;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END) base = file.bytes.size();
+    else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
+    if (offset > file.bytes.size() - base) return -1;
+    file.position = static_cast<std::size_t>(base + offset);
+    return 0;
+}
+
+int ZCALLBACK close_memory(voidpf, voidpf) { return 0; }
+int ZCALLBACK no_error(voidpf, voidpf) { return 0; }
+
+bool is_leap_year(std::uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+std::uint32_t days_in_month(std::uint32_t year, std::uint32_t month) {
+    constexpr std::uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// The DOS fields of a timestamp. A DOS date holds the years 1980..2107 (7
+// bits from 1980): earlier times become the first DOS time, 1980-01-01
+// 00:00:00, later ones the last, 2107-12-31 23:59:58. The seconds are kept
+// as they are; the DOS time halves them, so an odd second is stored as the
+// second before. False for a time that is not on the calendar (month 0 or
+// 13, February 30, hour 24, second 60, ...): its fields would spill into
+// their neighbours.
+bool dos_fields_of(const ZipTimestamp& time, tm_zip& out) {
+    if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > days_in_month(time.year, time.month) ||
+        time.hour > 23 || time.minute > 59 || time.second > 59)
+        return false;
+    if (time.year < 1980) {
+        out = tm_zip{0, 0, 0, 1, 0, 1980};
+    } else if (time.year > 2107) {
+        out = tm_zip{58, 59, 23, 31, 11, 2107};
+    } else {
+        out = tm_zip{time.second, time.minute, time.hour, time.day, static_cast<uInt>(time.month - 1u), time.year};
+    }
+    return true;
+}
+
+}  // namespace
+
+// One archive under construction: opened at the first entry (or at finish
+// when there is none), closed by finish.
+struct ZipWriterState {
+    MemoryFile file;
+    zipFile archive = nullptr;
+    bool failed = false;  // a library call failed: finish refuses the archive
+
+    ~ZipWriterState() {
+        if (archive != nullptr) zipClose(archive, nullptr);  // frees minizip's handle; the bytes are dropped
+    }
+
+    bool open() {
+        if (archive != nullptr) return true;
+        file = MemoryFile{};
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = open_memory;
+        functions.zread_file = read_nothing;
+        functions.zwrite_file = write_memory;
+        functions.ztell64_file = tell_memory;
+        functions.zseek64_file = seek_memory;
+        functions.zclose_file = close_memory;
+        functions.zerror_file = no_error;
+        functions.opaque = &file;
+        archive = zipOpen2_64(nullptr, APPEND_STATUS_CREATE, nullptr, &functions);
+        if (archive == nullptr) failed = true;
+        return archive != nullptr;
+    }
+};
 
 ZipWriter::ZipWriter() : state_(new ZipWriterState) {}
 ZipWriter::~ZipWriter() = default;
-bool ZipWriter::add(std::string_view, bool, std::string_view, const ZipTimestamp&) { return false; }
-bool ZipWriter::finish(std::string&) { return false; }
+
+bool ZipWriter::add(std::string_view name, bool name_is_utf8, std::string_view data, const ZipTimestamp& timestamp) {
+    zip_fileinfo info{};
+    if (name.empty() || name.size() > 0xFFFF || name.find('\0') != std::string_view::npos ||
+        !dos_fields_of(timestamp, info.tmz_date))
+        return false;
+    if (state_->failed || !state_->open()) return false;
+    const std::string c_name(name);
+    const uLong flags = name_is_utf8 ? kUtf8NameFlag : 0;
+    // No extra fields, no comment, no password; zip64 0: no zip64 extra
+    // field, so every reader takes the entry (an entry of 4 GiB or more then
+    // fails instead).
+    int status = zipOpenNewFileInZip4_64(state_->archive, c_name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                         Z_DEFLATED, kDeflateLevel, 0, -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY,
+                                         nullptr, 0, kVersionMadeBy, flags, 0);
+    while (status == ZIP_OK && !data.empty()) {
+        const std::size_t chunk = data.size() < kMaxWriteChunk ? data.size() : kMaxWriteChunk;
+        status = zipWriteInFileInZip(state_->archive, data.data(), static_cast<unsigned>(chunk));
+        data.remove_prefix(chunk);
+    }
+    if (status == ZIP_OK) status = zipCloseFileInZip(state_->archive);
+    if (status != ZIP_OK) state_->failed = true;
+    return status == ZIP_OK;
+}
+
+bool ZipWriter::finish(std::string& out) {
+    const bool opened = state_->open();
+    const bool closed = opened && zipClose(state_->archive, nullptr) == ZIP_OK;
+    state_->archive = nullptr;
+    const bool good = closed && !state_->failed;
+    if (good) out = std::move(state_->file.bytes);
+    state_->file = MemoryFile{};
+    state_->failed = false;
+    return good;
+}
 
 }  // namespace skedmill
