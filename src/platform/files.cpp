@@ -8,11 +8,17 @@
 #include <climits>
 #include <cstdio>
 
+#include <cstdlib>
+
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
+#include <process.h>
+#include <windows.h>
 
 #include "platform/windows_names.hpp"
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -135,6 +141,131 @@ void write_standard_output(std::string_view text) {
 #endif
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+File standard_input() {
+#ifdef _WIN32
+    File file(_dup(_fileno(stdin)));
+    if (file.is_open()) _setmode(file.descriptor_, _O_BINARY);
+    return file;
+#else
+    return File(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+#endif
+}
+
+File create_new_file(const std::string& path) {
+    return File(sys_open(path, O_WRONLY | O_CREAT | O_EXCL | kBinary, kNewFileMode));
+}
+
+void write_standard_error(std::string_view text) {
+#ifdef _WIN32
+    static const bool binary = (_setmode(_fileno(stderr), _O_BINARY), true);
+    (void)binary;
+#endif
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+#ifdef _WIN32
+bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+PathKind path_kind(const std::string& path) {
+    struct _stat64 status;
+    if (_wstat64(windows_name(path).c_str(), &status) != 0) return PathKind::missing;
+    if ((status.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::directory;
+    return (status.st_mode & _S_IFMT) == _S_IFREG ? PathKind::file : PathKind::other;
+}
+
+bool make_directory(const std::string& path) { return _wmkdir(windows_name(path).c_str()) == 0; }
+bool remove_file(const std::string& path) { return _wremove(windows_name(path).c_str()) == 0; }
+bool remove_empty_directory(const std::string& path) { return _wrmdir(windows_name(path).c_str()) == 0; }
+
+bool list_directory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(windows_name(path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        std::string name = name_from_windows(found.cFileName);
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    } while (FindNextFileW(search, &found));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return complete;
+}
+
+bool rename_replacing(const std::string& from, const std::string& to) {
+    return MoveFileExW(windows_name(from).c_str(), windows_name(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool rename_to_free_name(const std::string& from, const std::string& to) {
+    return MoveFileExW(windows_name(from).c_str(), windows_name(to).c_str(), 0) != 0;
+}
+
+static std::uint32_t process_number() { return static_cast<std::uint32_t>(_getpid()); }
+
+bool environment_variable(const char* name, std::string& value) {
+    const std::string wide_name(name);
+    const wchar_t* found = _wgetenv(windows_name(wide_name).c_str());
+    if (!found) return false;
+    value = name_from_windows(found);
+    return true;
+}
+#else
+bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+PathKind path_kind(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return PathKind::missing;
+    if (S_ISDIR(status.st_mode)) return PathKind::directory;
+    return S_ISREG(status.st_mode) ? PathKind::file : PathKind::other;
+}
+
+bool make_directory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove_empty_directory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool list_directory(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    DIR* directory = ::opendir(path.c_str());
+    if (!directory) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const bool complete = errno == 0;
+    ::closedir(directory);
+    return complete;
+}
+
+bool rename_replacing(const std::string& from, const std::string& to) {
+    // A directory at `to` is never replaced: rename would take an empty one.
+    if (path_kind(to) == PathKind::directory) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool rename_to_free_name(const std::string& from, const std::string& to) {
+    if (path_kind(to) != PathKind::missing) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+static std::uint32_t process_number() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool environment_variable(const char* name, std::string& value) {
+    const char* found = std::getenv(name);
+    if (!found) return false;
+    value = found;
+    return true;
+}
+#endif
+
+std::string name_beside(const std::string& target, std::string_view what, std::uint32_t attempt) {
+    std::string name = target;
+    while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+    name.append(".").append(what).append("-");
+    name.append(std::to_string(process_number())).append("-").append(std::to_string(attempt));
+    return name;
 }
 
 }  // namespace skedmill::platform

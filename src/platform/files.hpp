@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skedmill::platform {
 
@@ -36,6 +37,8 @@ private:
     friend std::int64_t read_some(File& file, std::uint8_t* buffer, std::size_t capacity);
     friend bool write_all(File& file, const void* bytes, std::size_t size);
     friend bool seek_to_start(File& file);
+    friend File create_new_file(const std::string& path);
+    friend File standard_input();
 };
 
 // Opens an existing file read-only in binary mode. Not open when it cannot be
@@ -63,5 +66,57 @@ bool seek_to_start(File& file);
 // and at once. A failure has nowhere to be reported: nothing ever goes to
 // standard error, and the exit status still tells the outcome.
 void write_standard_output(std::string_view text);
+
+// Standard input in binary mode, as a File of its own (closing it leaves the
+// process's standard input open). Not open when there is none.
+File standard_input();
+
+// Creates a file that must not exist yet, in binary mode, for writing. Not
+// open when the name is taken (by anything) or cannot be created.
+File create_new_file(const std::string& path);
+
+// Writes to standard error unchanged (no line-end translation) and at once.
+// A failure has nowhere to be reported and is ignored.
+void write_standard_error(std::string_view text);
+
+// True when standard error is a terminal (a person is watching the run).
+bool standard_error_is_terminal();
+
+enum class PathKind : std::uint8_t { missing, file, directory, other };
+
+// What the name stands for, following symbolic links; `missing` also when it
+// cannot be looked at.
+PathKind path_kind(const std::string& path);
+
+// Makes a new directory (0777 less the umask on POSIX); false when the name
+// is taken or the directory cannot be made.
+bool make_directory(const std::string& path);
+
+// Removes a file (never a directory); false when it could not.
+bool remove_file(const std::string& path);
+
+// Removes an empty directory; false when it could not.
+bool remove_empty_directory(const std::string& path);
+
+// The names in a directory, "." and ".." left out, in the system's order.
+// False when the directory cannot be read.
+bool list_directory(const std::string& path, std::vector<std::string>& names);
+
+// Renames `from` to `to` in one step, replacing a file at `to` (never a
+// directory): readers of `to` see the old file or the new one, nothing between.
+bool rename_replacing(const std::string& from, const std::string& to);
+
+// Renames a file or directory to a name that is not taken.
+bool rename_to_free_name(const std::string& from, const std::string& to);
+
+// A name beside `target` (in the same directory, so that a rename moves it
+// over the target without copying) that no one else running now would pick:
+// the target, ".tmp", this process's number and `attempt`. Trailing slashes
+// of `target` are left out first.
+std::string name_beside(const std::string& target, std::string_view what, std::uint32_t attempt);
+
+// The value of an environment variable, or nothing when it is not set. On
+// Windows through the wide call, so the value arrives as WTF-8.
+bool environment_variable(const char* name, std::string& value);
 
 }  // namespace skedmill::platform

@@ -1,0 +1,141 @@
+#include "platform/zones.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <string_view>
+
+#include "platform/files.hpp"
+
+namespace skedmill::platform {
+namespace {
+
+// Reads the rule piece by piece; every step moves `at` past what it took.
+struct RuleReader {
+    std::string_view text;
+    std::size_t at = 0;
+
+    bool at_end() const { return at == text.size(); }
+    bool take(char c) {
+        if (at < text.size() && text[at] == c) return ++at, true;
+        return false;
+    }
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+    static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+    // 1..`most` digits, their value at most `largest`.
+    bool number(std::size_t most, std::uint32_t largest) {
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        while (at < text.size() && is_digit(text[at]) && digits < most) {
+            value = value * 10 + static_cast<std::uint32_t>(text[at] - '0');
+            ++at;
+            ++digits;
+        }
+        return digits > 0 && value <= largest;
+    }
+
+    bool zone_name() {
+        const std::size_t start = at;
+        if (take('<')) {
+            while (at < text.size() && (is_letter(text[at]) || is_digit(text[at]) || text[at] == '+' ||
+                                        text[at] == '-')) {
+                ++at;
+            }
+            return at - start - 1 >= 3 && take('>');
+        }
+        while (at < text.size() && is_letter(text[at])) ++at;
+        return at - start >= 3;
+    }
+
+    // [+-]h[h][:mm[:ss]]; a change time may run to 167 hours.
+    bool clock(std::uint32_t largest_hour) {
+        if (!take('+')) take('-');
+        if (!number(3, largest_hour)) return false;
+        if (take(':')) {
+            if (!number(2, 59)) return false;
+            if (take(':') && !number(2, 59)) return false;
+        }
+        return true;
+    }
+
+    bool change_rule() {
+        if (take('J')) {
+            if (!number(3, 365)) return false;
+        } else if (take('M')) {
+            if (!number(2, 12) || !take('.') || !number(1, 5) || !take('.') || !number(1, 6)) return false;
+        } else if (!number(3, 365)) {
+            return false;
+        }
+        return !take('/') || clock(167);
+    }
+};
+
+}  // namespace
+
+bool is_posix_zone_rule(const std::string& rule) {
+    RuleReader reader{rule};
+    if (!reader.zone_name() || !reader.clock(24)) return false;
+    if (reader.at_end()) return true;
+    if (!reader.zone_name()) return false;
+    if (reader.at_end()) return true;
+    if (reader.text[reader.at] != ',' && !reader.clock(24)) return false;
+    if (reader.at_end()) return true;
+    return reader.take(',') && reader.change_rule() && reader.take(',') && reader.change_rule() && reader.at_end();
+}
+
+#ifdef _WIN32
+ZoneSelection select_system_zone(const std::string&) { return ZoneSelection::not_available; }
+
+std::int32_t system_zone_offset(std::int64_t) { return 0; }
+#else
+namespace {
+
+bool is_zone_file(const std::string& path) {
+    if (path_kind(path) != PathKind::file) return false;
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, sizeof magic);
+    return in && std::string_view(magic, sizeof magic) == "TZif";
+}
+
+// A name inside the database: relative, no step up out of it.
+bool is_database_name(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+ZoneSelection select_system_zone(const std::string& name) {
+    const std::string_view file_name = !name.empty() && name.front() == ':' ? std::string_view(name).substr(1) : name;
+    std::string directory;
+    if (!environment_variable("TZDIR", directory) || directory.empty()) directory = "/usr/share/zoneinfo";
+    const bool in_database = is_database_name(file_name) && is_zone_file(directory + "/" + std::string(file_name));
+    if (!in_database && !is_posix_zone_rule(name)) return ZoneSelection::unknown;
+    if (::setenv("TZ", name.c_str(), 1) != 0) return ZoneSelection::unknown;
+    ::tzset();
+    return ZoneSelection::selected;
+}
+
+std::int32_t system_zone_offset(std::int64_t unix_seconds) {
+    // A 32-bit time_t holds 1901..2038 only; instants past it are taken at its edge.
+    constexpr auto kEarliest = static_cast<std::int64_t>(std::numeric_limits<std::time_t>::min());
+    constexpr auto kLatest = static_cast<std::int64_t>(std::numeric_limits<std::time_t>::max());
+    const auto instant =
+        static_cast<std::time_t>(unix_seconds < kEarliest ? kEarliest : unix_seconds > kLatest ? kLatest : unix_seconds);
+    std::tm local{};
+    if (!::localtime_r(&instant, &local)) return 0;
+    return static_cast<std::int32_t>(local.tm_gmtoff);
+}
+#endif
+
+}  // namespace skedmill::platform

@@ -1,0 +1,126 @@
+#include "xmltv_cli/output.hpp"
+
+#include "platform/ascii.hpp"
+#include "platform/files.hpp"
+
+namespace skedmill {
+namespace {
+
+// Temporary names carry the process number; a few attempts step past a name
+// that a crashed run of the same number left behind.
+constexpr std::uint32_t kNameAttempts = 100;
+
+// Creates `path`, which must not exist, with `bytes`; on a failure after
+// creating it, removes it again.
+bool write_new_file(const std::string& path, const std::string& bytes) {
+    platform::File file = platform::create_new_file(path);
+    if (!file.is_open()) return false;
+    const bool written = platform::write_all(file, bytes.data(), bytes.size());
+    if (file.close() && written) return true;
+    platform::remove_file(path);
+    return false;
+}
+
+bool has_guide_extension(const std::string& name) {
+    if (name.size() < 4) return false;
+    const std::string_view extension = std::string_view(name).substr(name.size() - 4);
+    return platform::equals_ignoring_ascii_case(extension, ".ndx") ||
+           platform::equals_ignoring_ascii_case(extension, ".pdt");
+}
+
+// Removes the files named in `names` from `directory`, then the directory.
+bool remove_flat_directory(const std::string& directory, const std::vector<std::string>& names) {
+    bool removed = true;
+    for (const std::string& name : names) removed = platform::remove_file(directory + "/" + name) && removed;
+    return platform::remove_empty_directory(directory) && removed;
+}
+
+// The names of a directory when it holds only guide files.
+bool only_guide_files(const std::string& directory, std::vector<std::string>& names) {
+    if (!platform::list_directory(directory, names)) return false;
+    for (const std::string& name : names) {
+        if (!has_guide_extension(name) || platform::path_kind(directory + "/" + name) != platform::PathKind::file) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string without_trailing_slashes(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+OutputResult write_file_whole(const std::string& target, const std::string& bytes) {
+    if (platform::path_kind(target) == platform::PathKind::directory) return OutputResult::unwritable;
+    for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string temporary = platform::name_beside(target, "tmp", attempt);
+        if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
+        if (!write_new_file(temporary, bytes)) return OutputResult::unwritable;
+        if (platform::rename_replacing(temporary, target)) return OutputResult::written;
+        platform::remove_file(temporary);
+        return OutputResult::unwritable;
+    }
+    return OutputResult::unwritable;
+}
+
+OutputResult write_directory_whole(const std::string& given_target, const std::vector<ChannelPair>& pairs,
+                                   std::string& left_at) {
+    const std::string target = without_trailing_slashes(given_target);
+    std::vector<std::string> old_names;
+    const platform::PathKind existing = platform::path_kind(target);
+    if (existing == platform::PathKind::directory && !only_guide_files(target, old_names)) {
+        return OutputResult::directory_not_ours;
+    }
+    if (existing != platform::PathKind::directory && existing != platform::PathKind::missing) {
+        return OutputResult::unwritable;
+    }
+    std::string temporary;
+    for (std::uint32_t attempt = 0; attempt < kNameAttempts && temporary.empty(); ++attempt) {
+        const std::string candidate = platform::name_beside(target, "tmp", attempt);
+        if (platform::path_kind(candidate) == platform::PathKind::missing && platform::make_directory(candidate)) {
+            temporary = candidate;
+        }
+    }
+    if (temporary.empty()) return OutputResult::unwritable;
+
+    std::vector<std::string> written;
+    for (const ChannelPair& pair : pairs) {
+        for (const auto& [extension, bytes] : {std::pair{".ndx", &pair.index_file}, {".pdt", &pair.program_data_file}}) {
+            const std::string name = pair.name + extension;
+            if (!write_new_file(temporary + "/" + name, *bytes)) {
+                remove_flat_directory(temporary, written);
+                return OutputResult::unwritable;
+            }
+            written.push_back(name);
+        }
+    }
+
+    if (existing == platform::PathKind::missing) {
+        if (platform::rename_to_free_name(temporary, target)) return OutputResult::written;
+        remove_flat_directory(temporary, written);
+        return OutputResult::unwritable;
+    }
+    // Swap: the old directory steps aside, the new one takes its name, the old one goes.
+    std::string aside;
+    for (std::uint32_t attempt = 0; attempt < kNameAttempts && aside.empty(); ++attempt) {
+        const std::string candidate = platform::name_beside(target, "old", attempt);
+        if (platform::rename_to_free_name(target, candidate)) aside = candidate;
+    }
+    if (aside.empty()) {
+        remove_flat_directory(temporary, written);
+        return OutputResult::unwritable;
+    }
+    if (!platform::rename_to_free_name(temporary, target)) {
+        platform::rename_to_free_name(aside, target);
+        remove_flat_directory(temporary, written);
+        return OutputResult::unwritable;
+    }
+    if (remove_flat_directory(aside, old_names)) return OutputResult::written;
+    left_at = aside;
+    return OutputResult::old_left;
+}
+
+}  // namespace skedmill

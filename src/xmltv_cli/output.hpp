@@ -1,0 +1,32 @@
+// Putting a run's output in place, all or nothing: everything is written
+// beside the target under a temporary name first and renamed over it only
+// when complete, so a failed run leaves an existing output as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bridge/to_jtv.hpp"
+
+namespace skedmill {
+
+enum class OutputResult : std::uint8_t {
+    written,
+    unwritable,          // nothing changed at the target
+    directory_not_ours,  // the target directory holds other things than guide pairs; untouched
+    old_left,            // written, but the previous directory stayed under `left_at`
+};
+
+// Writes `bytes` as the file `target`, replacing a file there in one rename.
+OutputResult write_file_whole(const std::string& target, const std::string& bytes);
+
+// Writes NAME.ndx and NAME.pdt of every pair into the directory `target`
+// (made when missing). An existing directory is replaced as a whole, and only
+// when it holds nothing but files named *.ndx and *.pdt (a previous output),
+// so that no other file is ever lost. `left_at` names the old directory when
+// it could not be removed afterwards.
+OutputResult write_directory_whole(const std::string& target, const std::vector<ChannelPair>& pairs,
+                                   std::string& left_at);
+
+}  // namespace skedmill
