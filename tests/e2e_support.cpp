@@ -3,12 +3,14 @@
 #include "test_vectors.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +154,108 @@ const std::string& one_entry_program_data() {
         std::string(vectors::kHeader) +
         std::string(std::begin(vectors::kOneEntryTitleRecord), std::end(vectors::kOneEntryTitleRecord));
     return program_data;
+}
+
+namespace {
+
+// A file under the temporary directory that goes with the object: the
+// program's standard input.
+class CaptureFile {
+public:
+    CaptureFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "skedmill-capture-XXXXXX").string();
+        descriptor_ = mkstemp(pattern.data());
+        if (descriptor_ < 0) throw std::runtime_error("cannot make a capture file");
+        path_ = pattern;
+    }
+    ~CaptureFile() {
+        close(descriptor_);
+        unlink(path_.c_str());
+    }
+    CaptureFile(const CaptureFile&) = delete;
+    CaptureFile& operator=(const CaptureFile&) = delete;
+
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_ = -1;
+    std::string path_;
+};
+
+}  // namespace
+
+ProcessResult run_command(const std::string& directory, const std::vector<std::string>& words,
+                          const ProcessSettings& settings) {
+    CaptureFile input;
+    if (::write(input.descriptor(), settings.standard_input.data(), settings.standard_input.size()) !=
+            static_cast<ssize_t>(settings.standard_input.size()) ||
+        lseek(input.descriptor(), 0, SEEK_SET) != 0) {
+        throw std::runtime_error("cannot write the standard input");
+    }
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv;
+    for (std::string& word : copies) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Pipes, not files, for the output: a file size limit must not cut them.
+    int output_pipe[2], error_pipe[2];
+    if (pipe(output_pipe) != 0 || pipe(error_pipe) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input.descriptor(), STDIN_FILENO);
+        dup2(output_pipe[1], STDOUT_FILENO);
+        dup2(error_pipe[1], STDERR_FILENO);
+        for (int end : {output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]}) close(end);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : settings.environment) setenv(name.c_str(), value.c_str(), 1);
+        for (const std::string& name : settings.unset) unsetenv(name.c_str());
+        if (settings.file_size_limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{settings.file_size_limit, settings.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output_pipe[1]);
+    close(error_pipe[1]);
+    ProcessResult result;
+    pollfd ends[2] = {{output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}};
+    std::string* targets[2] = {&result.output, &result.errors};
+    int open_ends = 2;
+    char buffer[4096];
+    while (open_ends > 0) {
+        if (poll(ends, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+            const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                targets[i]->append(buffer, static_cast<std::size_t>(got));
+            } else {
+                close(ends[i].fd);
+                ends[i].fd = -1;
+                --open_ends;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        const std::string candidate = std::string(rest.substr(0, colon)) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        rest.remove_prefix(colon == rest.size() ? colon : colon + 1);
+    }
+    return false;
 }
 
 }  // namespace skedmill::e2e

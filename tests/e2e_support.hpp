@@ -97,4 +97,27 @@ const std::string& one_entry_listing();
 const std::string& one_entry_index();
 const std::string& one_entry_program_data();
 
+// A run with its standard streams apart, for programs that write to
+// standard error (skedmill-xmltv), and for the host tools that judge their output.
+struct ProcessResult {
+    std::string output;  // standard output, byte for byte
+    std::string errors;  // standard error, byte for byte
+    int exit_status = -1;
+};
+
+struct ProcessSettings {
+    std::string standard_input;                                    // the bytes the program reads
+    std::vector<std::pair<std::string, std::string>> environment;  // set in the program's process
+    std::vector<std::string> unset;                                // removed from its environment
+    std::uint64_t file_size_limit = 0;                             // as for ScratchDirectory::run
+};
+
+// Runs `words` (a program found on PATH or by its path, then its arguments)
+// with its working directory `directory`.
+ProcessResult run_command(const std::string& directory, const std::vector<std::string>& words,
+                          const ProcessSettings& settings = {});
+
+// True when a program of that name is on PATH.
+bool on_path(const std::string& program);
+
 }  // namespace skedmill::e2e

@@ -177,6 +177,7 @@ TEST(ZipWriter, EntriesReadBackWithNameFlagTimeAndData) {
         EXPECT_EQ(read[i].name, want.name);
         EXPECT_EQ(info.flag, want.utf8 ? 0x0800u : 0u) << want.name;  // no data descriptor, no level bits
         EXPECT_EQ(info.compression_method, 8u) << want.name;
+        EXPECT_EQ(info.version, 20u) << want.name;         // made by MS-DOS, zip 2.0
         EXPECT_EQ(info.version_needed, 20u) << want.name;  // not 45: no zip64
         EXPECT_EQ(info.dosDate, dos_date_time(2026, 12, 12, 21, 2, 8)) << want.name;
         EXPECT_EQ(info.size_file_extra, 0u) << want.name;
@@ -223,10 +224,12 @@ TEST(ZipWriter, TimestampsToDosTime) {
         const unz_file_info64& info = read[0].info;
         EXPECT_EQ(info.dosDate, dos_date_time(c.year, c.month, c.day, c.hour, c.minute, c.second)) << c.given.year;
         // minizip's own decoding of the DOS words (months from 0).
-        EXPECT_EQ(info.tmu_date.tm_year, static_cast<uInt>(c.year));
-        EXPECT_EQ(info.tmu_date.tm_mon + 1, static_cast<uInt>(c.month));
-        EXPECT_EQ(info.tmu_date.tm_mday, static_cast<uInt>(c.day));
-        EXPECT_EQ(info.tmu_date.tm_sec, static_cast<uInt>(c.second));
+        EXPECT_EQ(static_cast<int>(info.tmu_date.tm_year), c.year);
+        EXPECT_EQ(static_cast<int>(info.tmu_date.tm_mon) + 1, c.month);
+        EXPECT_EQ(static_cast<int>(info.tmu_date.tm_mday), c.day);
+        EXPECT_EQ(static_cast<int>(info.tmu_date.tm_hour), c.hour);
+        EXPECT_EQ(static_cast<int>(info.tmu_date.tm_min), c.minute);
+        EXPECT_EQ(static_cast<int>(info.tmu_date.tm_sec), c.second);
         check_local_headers(archive, read);
     }
 }

@@ -98,10 +98,14 @@ LangText& add_text(std::vector<LangText>& texts, std::vector<LangText>& spare) {
     return text;
 }
 
+// Names as the parser gives them, NUL-terminated. strcmp stops at the first
+// difference: most names the reader meets are not the one it looks for.
+bool is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+
 // The value of attribute `name` in expat's list of name, value pairs; "" when absent.
-const char* attribute(const char** attributes, std::string_view name) {
+const char* attribute(const char** attributes, const char* name) {
     for (const char** at = attributes; *at != nullptr; at += 2) {
-        if (name == at[0]) return at[1];
+        if (is(at[0], name)) return at[1];
     }
     return "";
 }
@@ -132,39 +136,46 @@ void start_gathering(XmltvReaderState& state, LangText& text, const char** attri
 void XMLCALL on_start(void* user_data, const XML_Char* name, const XML_Char** attributes) {
     auto& state = *static_cast<XmltvReaderState*>(user_data);
     const std::uint32_t depth = ++state.depth;
-    const std::string_view element = name;
     if (depth == kRootDepth) {
-        if (element != "tv") {
-            set_error(state, XmltvError::not_xmltv, element);
+        if (!is(name, "tv")) {
+            set_error(state, XmltvError::not_xmltv, name);
             set_position(state);
             XML_StopParser(state.parser, XML_FALSE);
         }
     } else if (depth == kBlockDepth) {
-        const auto line = static_cast<std::uint64_t>(XML_GetCurrentLineNumber(state.parser));
-        if (element == "programme") {
+        if (is(name, "programme")) {
             XmltvProgramme& programme = state.programme;
             state.block = Block::programme;
-            programme.channel.assign(attribute(attributes, "channel"));
-            programme.start.assign(attribute(attributes, "start"));
-            programme.stop.assign(attribute(attributes, "stop"));
+            programme.channel.clear();
+            programme.start.clear();
+            programme.stop.clear();
+            for (const char** at = attributes; *at != nullptr; at += 2) {
+                if (is(at[0], "start")) {
+                    programme.start.assign(at[1]);
+                } else if (is(at[0], "stop")) {
+                    programme.stop.assign(at[1]);
+                } else if (is(at[0], "channel")) {
+                    programme.channel.assign(at[1]);
+                }
+            }
             recycle(programme.titles, state.spare_texts);
             recycle(programme.sub_titles, state.spare_texts);
-            programme.line = line;
-        } else if (element == "channel") {
+            programme.line = XML_GetCurrentLineNumber(state.parser);
+        } else if (is(name, "channel")) {
             XmltvChannel& channel = state.channel;
             state.block = Block::channel;
             channel.id.assign(attribute(attributes, "id"));
             recycle(channel.display_names, state.spare_texts);
-            channel.line = line;
+            channel.line = XML_GetCurrentLineNumber(state.parser);
         }
     } else if (depth == kTextDepth) {
         if (state.block == Block::programme) {
-            if (element == "title") {
+            if (is(name, "title")) {
                 start_gathering(state, add_text(state.programme.titles, state.spare_texts), attributes);
-            } else if (element == "sub-title") {
+            } else if (is(name, "sub-title")) {
                 start_gathering(state, add_text(state.programme.sub_titles, state.spare_texts), attributes);
             }
-        } else if (state.block == Block::channel && element == "display-name") {
+        } else if (state.block == Block::channel && is(name, "display-name")) {
             start_gathering(state, add_text(state.channel.display_names, state.spare_texts), attributes);
         }
     }
@@ -269,19 +280,22 @@ bool parse_gzip(XmltvReaderState& state, const std::uint8_t* bytes, std::size_t 
             zlib.next_out = static_cast<Bytef*>(buffer);
             zlib.avail_out = static_cast<uInt>(kBlock);
             const int result = inflate(&zlib, Z_NO_FLUSH);
-            if (result == Z_STREAM_END) {
-                state.member_ended = true;
-            } else if (result != Z_OK && result != Z_BUF_ERROR) {
-                set_error(state, XmltvError::gzip_corrupt, zlib.msg != nullptr ? zlib.msg : zError(result));
-                return false;
-            }
+            // What came out before a fault is parsed first, so that the
+            // events before it do not depend on where the feeds ended.
             const std::size_t produced = kBlock - zlib.avail_out;
             output_full = zlib.avail_out == 0;
             if (produced > 0 && XML_ParseBuffer(state.parser, static_cast<int>(produced), XML_FALSE) != XML_STATUS_OK) {
                 take_parser_error(state);
                 return false;
             }
-            if (result == Z_BUF_ERROR) break;  // no progress: zlib wants more input
+            if (result == Z_STREAM_END) {
+                state.member_ended = true;
+            } else if (result == Z_BUF_ERROR) {
+                break;  // no progress: zlib wants more input
+            } else if (result != Z_OK) {
+                set_error(state, XmltvError::gzip_corrupt, zlib.msg != nullptr ? zlib.msg : zError(result));
+                return false;
+            }
         }
         bytes += piece;
         size -= piece;

@@ -180,7 +180,7 @@ void print_summary(const ToJtvSummary& summary, const std::string& output, CodeP
     const std::uint64_t dropped = std::uint64_t{summary.no_title} + summary.bad_start + summary.no_channel +
                                   summary.outside_window + same_start + no_room;
     if (dropped != 0) {
-        std::string line = xmltv_message(XmltvMessage::total_dropped, {number(dropped)});
+        std::string line = xmltv_message(XmltvMessage::total_dropped);
         const std::pair<XmltvMessage, std::uint64_t> reasons[] = {
             {XmltvMessage::dropped_no_title, summary.no_title},
             {XmltvMessage::dropped_bad_start, summary.bad_start},

@@ -152,7 +152,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::channel_replaced, "channel {}: {} characters written as '?', not in {}"},
     {XmltvMessage::channel_gaps, "channel {}: {} gaps filled"},
     {XmltvMessage::total_written, "{} channels, {} of {} programmes written to {}"},
-    {XmltvMessage::total_dropped, "{} programmes dropped:"},
+    {XmltvMessage::total_dropped, "dropped:"},
     {XmltvMessage::dropped_no_title, " {} without a title"},
     {XmltvMessage::dropped_bad_start, " {} with a missing or impossible start"},
     {XmltvMessage::dropped_no_channel, " {} without a channel"},

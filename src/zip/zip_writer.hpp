@@ -1,6 +1,9 @@
 // Writing a zip archive in memory, as set-top boxes and IPTV players take a
-// jtv.zip: deflated entries, one fixed timestamp, names as given. Pure: the
-// archive's bytes are returned; the caller writes them to a file.
+// jtv.zip: deflated entries, one fixed timestamp, names as given, no extra
+// fields, no comments, no data descriptors, nothing of zip64 (so every
+// reader takes it) up to 65,534 entries. Pure: the archive's bytes are
+// returned; the caller writes them to a file. The same entries in the same
+// order with the same timestamps always give the same bytes (for one zlib).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +14,9 @@
 namespace skedmill {
 
 // The MS-DOS date and time that zip entries carry (two-second precision:
-// an odd second is stored as the second before). Years 1980..2107.
+// an odd second is stored as the second before). A DOS date holds the years
+// 1980..2107: an earlier time is stored as 1980-01-01 00:00:00, a later one
+// as 2107-12-31 23:59:58.
 struct ZipTimestamp {
     std::uint16_t year, month, day, hour, minute, second;
 };
@@ -27,12 +32,19 @@ public:
 
     // Adds one deflated entry. `name` is stored as its bytes; with
     // `name_is_utf8` the entry's UTF-8 flag (general purpose bit 11) is set,
-    // otherwise it is clear (readers then decode the name as CP866). False
-    // when the library failed (the archive is then unusable).
+    // otherwise it is clear (readers then decode the name in their DOS code
+    // page: CP866 for jtv.zip). False, and nothing added, for a name that is
+    // empty, holds a NUL byte or is longer than 65,535 bytes, or a timestamp
+    // that is not on the calendar (month 13, February 30, second 60, ...):
+    // the archive goes on. False also when the library failed (out of
+    // memory, an entry of 4 GiB or more): the archive is then unusable and
+    // finish fails.
     bool add(std::string_view name, bool name_is_utf8, std::string_view data, const ZipTimestamp& timestamp);
 
-    // Ends the archive and moves its bytes to `out`. False when the library
-    // failed. The writer is empty afterwards.
+    // Ends the archive and moves its bytes to `out` (with no entry, the
+    // 22-byte end record alone). False, and `out` untouched, when the library
+    // failed, now or in an earlier add. Either way the writer is empty
+    // afterwards and the next add starts a new archive.
     bool finish(std::string& out);
 
 private:

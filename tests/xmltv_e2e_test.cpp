@@ -1,0 +1,638 @@
+// End to end: the real skedmill-xmltv in scratch directories, its standard
+// error, exit status and output files compared byte for byte; zips judged by
+// Python's zipfile and unzip, pairs by the classic skedmill.
+//   skedmill_xmltv_e2e_tests --program PATH [--skedmill PATH] [--runner WORD]... [gtest flags]
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace skedmill::e2e {
+namespace {
+
+std::string& classic_program() {
+    static std::string path;
+    return path;
+}
+
+// Start-time ticks of a wall-clock time, by the test's own arithmetic: days
+// from 1601-01-01 through the civil-from-days count of whole eras.
+std::uint64_t ticks(int year, unsigned month, unsigned day, unsigned hour, unsigned minute) {
+    const auto days_from_civil = [](int y, unsigned m, unsigned d) {
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const auto year_of_era = static_cast<unsigned>(y - era * 400);
+        const unsigned day_of_year = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+        return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(day_of_era);
+    };
+    const std::int64_t days = days_from_civil(year, month, day) - days_from_civil(1601, 1, 1);
+    return (static_cast<std::uint64_t>(days) * 86400 + hour * 3600u + minute * 60u) * 10'000'000ull;
+}
+
+struct Entry {
+    std::uint64_t start;
+    std::string title;  // bytes as stored
+};
+
+// A guide pair from its entries, each title in its own record, in order.
+std::pair<std::string, std::string> pair_of(const std::vector<Entry>& entries) {
+    std::string index = le16(static_cast<std::uint16_t>(entries.size()));
+    std::string program_data = "JTV 3.x TV Program Data\n\n\n";
+    for (const Entry& entry : entries) {
+        index += index_record(entry.start, static_cast<std::uint16_t>(program_data.size()));
+        program_data += le16(static_cast<std::uint16_t>(entry.title.size())) + entry.title;
+    }
+    return {index, program_data};
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Two channels, one named in two languages, its programmes out of order.
+const std::string kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tv generator-info-name="skedmill tests">
+  <channel id="1.example">
+    <display-name lang="ru">Первый</display-name>
+    <display-name lang="en">First</display-name>
+  </channel>
+  <channel id="sport.example">
+    <display-name>Sport</display-name>
+  </channel>
+  <programme start="20261212190000 +0300" channel="1.example">
+    <title lang="ru">Погода</title>
+  </programme>
+  <programme start="20261212180000 +0300" channel="1.example">
+    <title lang="ru">Новости</title>
+    <title lang="en">News</title>
+  </programme>
+  <programme start="20261212203000 +0300" channel="sport.example">
+    <title>Футбол</title>
+  </programme>
+</tv>
+)";
+
+const std::string kNewsCp1251 = "\xcd\xee\xe2\xee\xf1\xf2\xe8";
+const std::string kWeatherCp1251 = "\xcf\xee\xe3\xee\xe4\xe0";
+const std::string kFootballCp1251 = "\xd4\xf3\xf2\xe1\xee\xeb";
+
+const std::pair<std::string, std::string>& first_pair() {
+    static const auto pair = pair_of({{ticks(2026, 12, 12, 18, 0), kNewsCp1251}, {ticks(2026, 12, 12, 19, 0), kWeatherCp1251}});
+    return pair;
+}
+
+const std::pair<std::string, std::string>& sport_pair() {
+    static const auto pair = pair_of({{ticks(2026, 12, 12, 20, 30), kFootballCp1251}});
+    return pair;
+}
+
+const std::string kGuideSummary = "skedmill-xmltv: 2 channels, 3 of 3 programmes written to ";
+
+// The program under test, run in a scratch directory with a known environment.
+ProcessResult xmltv(const ScratchDirectory& dir, std::vector<std::string> arguments, ProcessSettings settings = {}) {
+    std::vector<std::string> words = program_under_test().runner;
+    words.push_back(program_under_test().program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    settings.unset.push_back("SOURCE_DATE_EPOCH");
+    for (const auto& [name, value] : settings.environment) {
+        if (name == "SOURCE_DATE_EPOCH") settings.unset.pop_back();
+    }
+    if (runs_windows_program()) settings.environment.emplace_back("WINEDEBUG", "-all");
+    return run_command(dir.path(), words, settings);
+}
+
+ProcessSettings with_epoch(const std::string& seconds) {
+    ProcessSettings settings;
+    settings.environment.emplace_back("SOURCE_DATE_EPOCH", seconds);
+    return settings;
+}
+
+// One line per entry as tests/xmltv_zip_listing.py prints it.
+std::string listing_line(const std::string& name, bool utf8, const std::string& stamp, const std::string& bytes) {
+    return name + "\t" + (utf8 ? "utf-8" : "cp866") + "\t" + stamp + "\tdeflated\t" + hex(bytes) + "\n";
+}
+
+std::string zip_listing(const ScratchDirectory& dir, const std::string& zip) {
+    const ProcessResult listed = run_command(dir.path(), {"python3", SKEDMILL_XMLTV_ZIP_LISTING, zip});
+    EXPECT_EQ(listed.exit_status, 0) << listed.output << listed.errors;
+    return listed.output;
+}
+
+std::string guide_listing(const std::string& stamp, bool utf8) {
+    return listing_line("Sport.ndx", utf8, stamp, sport_pair().first) +
+           listing_line("Sport.pdt", utf8, stamp, sport_pair().second) +
+           listing_line("Первый.ndx", utf8, stamp, first_pair().first) +
+           listing_line("Первый.pdt", utf8, stamp, first_pair().second);
+}
+
+#define SKIP_WITHOUT(tool) \
+    if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed"
+
+TEST(XmltvFrontEnd, VersionAndHelpOnStandardOutput) {
+    ScratchDirectory dir;
+    const ProcessResult version = xmltv(dir, {"--version"});
+    EXPECT_EQ(version.output, "skedmill-xmltv 1.0.0\n");
+    EXPECT_EQ(version.errors, "");
+    EXPECT_EQ(version.exit_status, 0);
+    for (const char* help : {"--help", "-h"}) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{help},
+                                                          std::vector<std::string>{"to-jtv", "in.xml", help}}) {
+            const ProcessResult run = xmltv(dir, arguments);
+            EXPECT_EQ(run.output.rfind("Usage: skedmill-xmltv to-jtv INPUT -o OUTPUT [options]\n", 0), 0u) << run.output;
+            EXPECT_NE(run.output.find("  --zip-names PAGE "), std::string::npos);
+            EXPECT_EQ(run.errors, "");
+            EXPECT_EQ(run.exit_status, 0);
+        }
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
+TEST(XmltvFrontEnd, UsageErrorsExitWithTwoBeforeAnythingIsRead) {
+    const std::string hint = "skedmill-xmltv: Try 'skedmill-xmltv --help'.\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string first_line;
+    } cases[] = {
+        {{}, "no subcommand given (the one there is: to-jtv)"},
+        {{"-o", "x.zip"}, "no subcommand given (the one there is: to-jtv)"},
+        {{"from-jtv", "in.xml"}, "unknown subcommand 'from-jtv' (the one there is: to-jtv)"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--colour"}, "unknown option '--colour'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "-x"}, "unknown option '-x'"},
+        {{"to-jtv", "in.xml", "-o"}, "option '-o' needs a value"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--tz"}, "option '--tz' needs a value"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--strict=yes"}, "option '--strict' takes no value"},
+        {{"to-jtv", "in.xml", "other.xml", "-o", "out.zip"}, "unexpected argument 'other.xml' (one INPUT only)"},
+        {{"to-jtv", "-o", "out.zip"}, "no INPUT given (a file, or - for standard input)"},
+        {{"to-jtv", "in.xml"}, "no output given (-o OUTPUT: a .zip file or a directory)"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--name-by", "title"}, "--name-by takes name or id, not 'title'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--lang=ru,,en"}, "--lang takes languages separated by commas, not 'ru,,en'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--zip-names", "koi8-r"}, "--zip-names takes cp866 or utf-8, not 'koi8-r'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-02-29"}, "--from takes a date YYYY-MM-DD, not '2026-02-29'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-1-05"}, "--from takes a date YYYY-MM-DD, not '2026-1-05'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--from=2026-01-05", "--days", "0"}, "--days takes a number of days from 1 to 3660, not '0'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--from=2026-01-05", "--days", "3661"}, "--days takes a number of days from 1 to 3660, not '3661'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--days", "2"}, "--days needs --from (the first day to keep)"},
+        {{"to-jtv", "in.xml", "-o", "out.txt"},
+         "output 'out.txt' is neither a .zip file nor a directory (end it in .zip, or in / for a directory)"},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        dir.write("in.xml", kGuide);
+        const ProcessResult run = xmltv(dir, c.arguments);
+        EXPECT_EQ(run.errors, "skedmill-xmltv: " + c.first_line + "\n" + hint) << c.first_line;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.exit_status, 2) << c.first_line;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.xml"}) << c.first_line;
+    }
+}
+
+TEST(XmltvToJtv, GuideToZipWithCp866Names) {
+    SKIP_WITHOUT("python3");
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out.zip"});
+    EXPECT_EQ(run.errors, kGuideSummary + "out.zip\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out.zip"}));
+    // No SOURCE_DATE_EPOCH: the wall clock of the first programme written.
+    EXPECT_EQ(zip_listing(dir, "out.zip"), guide_listing("2026-12-12 18:00:00", false));
+}
+
+TEST(XmltvToJtv, ZipNamesInUtf8AndAnyCaseOfTheExtension) {
+    SKIP_WITHOUT("python3");
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    const ProcessResult run =
+        xmltv(dir, {"to-jtv", "--zip-names=utf-8", "guide.xml", "--output", "out.ZIP"}, with_epoch("1700000000"));
+    EXPECT_EQ(run.errors, kGuideSummary + "out.ZIP\n");
+    EXPECT_EQ(run.exit_status, 0);
+    // 1,700,000,000 s after 1970 is 2023-11-14 22:13:20 UTC.
+    EXPECT_EQ(zip_listing(dir, "out.ZIP"), guide_listing("2023-11-14 22:13:20", true));
+}
+
+TEST(XmltvToJtv, HostToolsAcceptTheZip) {
+    SKIP_WITHOUT("unzip");
+    SKIP_WITHOUT("zipinfo");
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip"}).exit_status, 0);
+    const ProcessResult tested = run_command(dir.path(), {"unzip", "-tq", "jtv.zip"});
+    EXPECT_EQ(tested.exit_status, 0) << tested.output << tested.errors;
+    const ProcessResult info = run_command(dir.path(), {"zipinfo", "-1", "jtv.zip"});
+    EXPECT_EQ(info.exit_status, 0) << info.errors;
+    EXPECT_EQ(info.output.substr(0, 20), "Sport.ndx\nSport.pdt\n");
+}
+
+TEST(XmltvToJtv, SourceDateEpochGivesTheSameBytesOnEveryRun) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "a.zip"}, with_epoch("1700000000")).exit_status, 0);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "b.zip"}, with_epoch("1700000000")).exit_status, 0);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "c.zip"}, with_epoch("1700000002")).exit_status, 0);
+    EXPECT_EQ(dir.read("a.zip"), dir.read("b.zip"));
+    EXPECT_NE(dir.read("a.zip"), dir.read("c.zip"));
+
+    for (const char* bad : {"", "17e8", "-1", "100", "9999999999"}) {
+        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "d.zip"}, with_epoch(bad));
+        EXPECT_EQ(run.errors, kGuideSummary + "d.zip\nskedmill-xmltv: SOURCE_DATE_EPOCH '" + bad +
+                                  "' is not a number of seconds from 1980 to 2107\n");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_FALSE(dir.exists("d.zip"));
+    }
+}
+
+TEST(XmltvToJtv, GuideToDirectoryHoldsTheSamePairs) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    for (const std::string output : {"guides/", "guides"}) {
+        // "guides" exists on the second run: an existing directory, replaced whole.
+        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", output});
+        EXPECT_EQ(run.errors, kGuideSummary + output + "\n");
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "guides"}));
+        EXPECT_EQ(dir.read("guides/Sport.ndx"), sport_pair().first);
+        EXPECT_EQ(dir.read("guides/Sport.pdt"), sport_pair().second);
+        EXPECT_EQ(dir.read("guides/Первый.ndx"), first_pair().first);
+        EXPECT_EQ(dir.read("guides/Первый.pdt"), first_pair().second);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("guides"))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
+    }
+}
+
+TEST(XmltvToJtv, DirectoryWithOtherFilesIsNeverReplaced) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    std::filesystem::create_directory(dir.file("home"));
+    dir.write("home/notes.txt", "keep me");
+    const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "home"});
+    EXPECT_EQ(run.errors, kGuideSummary + "home\nskedmill-xmltv: output directory home holds more than .ndx and .pdt "
+                                          "files; give a new or empty directory\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "home"}));
+    EXPECT_EQ(dir.read("home/notes.txt"), "keep me");
+}
+
+TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
+    if (classic_program().empty()) GTEST_SKIP() << "no --skedmill given";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/"}).exit_status, 0);
+    for (const std::string name : {"Sport", "Первый"}) {
+        ScratchDirectory work;
+        const std::string index = dir.read("out/" + name + ".ndx");
+        const std::string program_data = dir.read("out/" + name + ".pdt");
+        work.write(name + ".ndx", index);
+        work.write(name + ".pdt", program_data);
+        std::vector<std::string> words = program_under_test().runner;
+        words.push_back(classic_program());
+        words.push_back(name);
+        std::vector<std::string> extract = words;
+        extract.push_back("/extract");
+        const ProcessResult extracted = run_command(work.path(), extract);
+        EXPECT_EQ(extracted.output, output_with(".txt file created success.")) << name;
+        const ProcessResult generated = run_command(work.path(), words);
+        EXPECT_EQ(generated.output, output_with(".ndx and .pdt files created success.")) << name;
+        EXPECT_EQ(work.read(name + ".ndx"), index) << name;
+        EXPECT_EQ(work.read(name + ".pdt"), program_data) << name;
+    }
+}
+
+TEST(XmltvToJtv, LanguageChoosesNamesAndTitlesAndCharsetTheBytes) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    const ProcessResult run =
+        xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--lang", "en,ru", "--charset", "koi8-r", "--name-by=name"});
+    EXPECT_EQ(run.errors, kGuideSummary + "out/\n");
+    EXPECT_EQ(run.exit_status, 0);
+    // "Погода" has no English title: the first one is taken. KOI8-R bytes.
+    const auto first = pair_of({{ticks(2026, 12, 12, 18, 0), "News"},
+                                {ticks(2026, 12, 12, 19, 0), "\xf0\xcf\xc7\xcf\xc4\xc1"}});
+    EXPECT_EQ(dir.read("out/First.ndx"), first.first);
+    EXPECT_EQ(dir.read("out/First.pdt"), first.second);
+    EXPECT_EQ(dir.read("out/Sport.pdt"), pair_of({{0, "\xe6\xd5\xd4\xc2\xcf\xcc"}}).second);
+
+    const ProcessResult by_id = xmltv(dir, {"to-jtv", "guide.xml", "-o", "ids/", "--name-by", "id", "-q"});
+    EXPECT_EQ(by_id.errors, "");
+    EXPECT_EQ(by_id.exit_status, 0);
+    EXPECT_EQ(dir.read("ids/1.example.ndx"), first_pair().first);
+    EXPECT_EQ(dir.read("ids/sport.example.pdt"), sport_pair().second);
+}
+
+TEST(XmltvToJtv, GzippedInputAndStandardInput) {
+    SKIP_WITHOUT("gzip");
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(run_command(dir.path(), {"gzip", "-k", "-n", "guide.xml"}).exit_status, 0);
+    const ProcessSettings epoch = with_epoch("1700000000");
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "plain.zip"}, epoch).exit_status, 0);
+    // Named .gz or not: the first bytes tell.
+    std::filesystem::copy_file(dir.file("guide.xml.gz"), dir.file("packed.xml"));
+    EXPECT_EQ(xmltv(dir, {"to-jtv", "packed.xml", "-o", "gz.zip"}, epoch).exit_status, 0);
+    EXPECT_EQ(dir.read("gz.zip"), dir.read("plain.zip"));
+
+    for (const std::string& input : {kGuide, dir.read("guide.xml.gz")}) {
+        ProcessSettings piped = epoch;
+        piped.standard_input = input;
+        const ProcessResult run = xmltv(dir, {"to-jtv", "-", "-o", "stdin.zip"}, piped);
+        EXPECT_EQ(run.errors, kGuideSummary + "stdin.zip\n");
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(dir.read("stdin.zip"), dir.read("plain.zip"));
+    }
+}
+
+TEST(XmltvToJtv, InputsWrittenByXmltvTools) {
+    SKIP_WITHOUT("tv_sort");
+    SKIP_WITHOUT("tv_grep");
+    SKIP_WITHOUT("tv_cat");
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "direct/", "-q"}).exit_status, 0);
+    const struct {
+        std::vector<std::string> tool;
+        std::vector<std::string> expected_names;
+    } cases[] = {
+        {{"tv_cat", "--output", "tool.xml", "guide.xml"}, {"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}},
+        {{"tv_sort", "--output", "tool.xml", "guide.xml"}, {"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}},
+        {{"tv_grep", "--output", "tool.xml", "--channel-id", "1.example", "guide.xml"}, {"Первый.ndx", "Первый.pdt"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir.file("tool"));
+        const ProcessResult tool = run_command(dir.path(), c.tool);
+        ASSERT_EQ(tool.exit_status, 0) << c.tool[0] << ": " << tool.errors;
+        const ProcessResult run = xmltv(dir, {"to-jtv", "tool.xml", "-o", "tool/", "-q"});
+        EXPECT_EQ(run.errors, "") << c.tool[0];
+        EXPECT_EQ(run.exit_status, 0) << c.tool[0];
+        for (const std::string& name : c.expected_names) {
+            EXPECT_EQ(dir.read("tool/" + name), dir.read("direct/" + name)) << c.tool[0] << " " << name;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("tool"))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected_names) << c.tool[0];
+    }
+}
+
+// The line for a --tz that is no zone: the Windows program names the forms it takes.
+std::string unknown_zone_line(const std::string& zone) {
+    if (runs_windows_program()) {
+        return "skedmill-xmltv: zone '" + zone +
+               "' is not available here: this build takes UTC and fixed offsets such as +03:00 or -0530 only\n";
+    }
+    return "skedmill-xmltv: unknown zone '" + zone +
+           "' (known: UTC, fixed offsets such as +03:00 or -0530, zone names of the system's database such as "
+           "Europe/Moscow, POSIX TZ rules such as MSK-3 or CET-1CEST,M3.5.0,M10.5.0/3)\n";
+}
+
+// Every failure leaves the existing output as it was and nothing beside it.
+TEST(XmltvToJtv, BadInputFailsWithALineAndWritesNothing) {
+    const std::string gzip_cut = [] {
+        ScratchDirectory work;
+        work.write("g.xml", kGuide);
+        run_command(work.path(), {"gzip", "-n", "g.xml"});
+        const std::string whole = work.read("g.xml.gz");
+        return whole.substr(0, whole.size() - 12);
+    }();
+    const struct {
+        std::string input;
+        std::vector<std::string> options;
+        std::string errors;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\n<tv>\n  <programme start=\"20261212180000\" channel=\"a\"><title>x</title>\n</tv>\n",
+         {},
+         "skedmill-xmltv: in.xml:4:3: malformed XML: mismatched tag\n"},
+        {"<?xml version=\"1.0\"?>\n<guide/>\n", {}, "skedmill-xmltv: in.xml:2: not XMLTV: the root element is not <tv>\n"},
+        {gzip_cut, {}, "skedmill-xmltv: in.xml: gzip stream cut short\n"},
+        {kGuide, {"--charset", "cp437"},
+         "skedmill-xmltv: unknown code page 'cp437' (known: cp1251, cp866, koi8-r, koi8-u, iso-8859-5, cp1252, utf-8)\n"},
+        // Past the fixed offsets' range; a directory of the database; a step out of
+        // it; a rule with one change; a name without its offset.
+        {kGuide, {"--tz", "+15:00"}, unknown_zone_line("+15:00")},
+        {kGuide, {"--tz", "Mars/Olympus"}, unknown_zone_line("Mars/Olympus")},
+        {kGuide, {"--tz", "Europe"}, unknown_zone_line("Europe")},
+        {kGuide, {"--tz", "../../../etc/passwd"}, unknown_zone_line("../../../etc/passwd")},
+        {kGuide, {"--tz", "CET-1CEST,M3.5.0"}, unknown_zone_line("CET-1CEST,M3.5.0")},
+        {kGuide, {"--tz", "MSK"}, unknown_zone_line("MSK")},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        dir.write("in.xml", c.input);
+        dir.write("out.zip", "previous output");
+        std::vector<std::string> arguments{"to-jtv", "in.xml", "-o", "out.zip"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = xmltv(dir, arguments);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exit_status, 1) << c.errors;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.xml", "out.zip"})) << c.errors;
+        EXPECT_EQ(dir.read("out.zip"), "previous output") << c.errors;
+    }
+    ScratchDirectory dir;
+    const ProcessResult missing = xmltv(dir, {"to-jtv", "absent.xml", "-o", "out.zip"});
+    EXPECT_EQ(missing.errors, "skedmill-xmltv: cannot open absent.xml\n");
+    EXPECT_EQ(missing.exit_status, 1);
+}
+
+TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    dir.write("out.zip", "previous output");
+    std::filesystem::create_directory(dir.file("old"));
+    dir.write("old/A.ndx", "old index");
+    const std::string summary = kGuideSummary;
+    const struct {
+        std::string output;
+        std::uint64_t file_size_limit;
+    } cases[] = {
+        {"out.zip", 100},   // the disk fills while the archive is written
+        {"old/", 20},       // and while the pairs are
+        {"missing/out.zip", 0},
+        {"missing/dir/", 0},
+    };
+    for (const auto& c : cases) {
+        ProcessSettings settings;
+        settings.file_size_limit = c.file_size_limit;
+        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", c.output}, settings);
+        EXPECT_EQ(run.errors, summary + c.output + "\nskedmill-xmltv: cannot write " + c.output + "; nothing written\n");
+        EXPECT_EQ(run.exit_status, 1) << c.output;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "old", "out.zip"})) << c.output;
+        EXPECT_EQ(dir.read("out.zip"), "previous output");
+        EXPECT_EQ(dir.read("old/A.ndx"), "old index");
+    }
+}
+
+// A programme without a start and one at a start the channel already has.
+const std::string kFlawedGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tv>
+  <channel id="a"><display-name>A</display-name></channel>
+  <programme start="20261212180000 +0000" channel="a"><title>One</title></programme>
+  <programme start="20261231250000 +0000" channel="a"><title>Impossible</title></programme>
+  <programme channel="a"><title>Missing</title></programme>
+  <programme start="20261212190000 +0000" channel="a"><title>  </title></programme>
+  <programme start="20261212200000 +0000" channel="a"><title>Two ☺</title></programme>
+</tv>
+)";
+
+TEST(XmltvToJtv, SkippedProgrammesAreCountedAndStrictRefusesThem) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kFlawedGuide);
+    const auto summary = [](const std::string& output) {
+        return "skedmill-xmltv: channel A: 1 characters written as '?', not in cp1251\n"
+               "skedmill-xmltv: 1 channels, 2 of 5 programmes written to " + output + "\n"
+               "skedmill-xmltv: dropped: 1 without a title, 2 with a missing or impossible start\n"
+               "skedmill-xmltv: 0 titles cut, 1 characters written as '?'\n";
+    };
+    const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out.zip"});
+    EXPECT_EQ(run.errors, summary("out.zip"));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(dir.exists("out.zip"));
+
+    const ProcessResult strict = xmltv(dir, {"to-jtv", "guide.xml", "-o", "strict.zip", "--strict"});
+    EXPECT_EQ(strict.errors, summary("strict.zip") + "skedmill-xmltv: --strict: programmes were dropped or changed; nothing written\n");
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_FALSE(dir.exists("strict.zip"));
+    const ProcessResult quiet = xmltv(dir, {"to-jtv", "guide.xml", "-o", "strict.zip", "--strict", "--quiet"});
+    EXPECT_EQ(quiet.errors, "skedmill-xmltv: --strict: programmes were dropped or changed; nothing written\n");
+    EXPECT_EQ(quiet.exit_status, 1);
+
+    dir.write("clean.xml", kGuide);
+    const ProcessResult clean = xmltv(dir, {"to-jtv", "clean.xml", "-o", "clean.zip", "--strict"});
+    EXPECT_EQ(clean.errors, kGuideSummary + "clean.zip\n");
+    EXPECT_EQ(clean.exit_status, 0);
+}
+
+// One programme a day at 23:30 and 00:30 UTC, from 10 to 13 December.
+const std::string kDaysGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tv>
+  <channel id="d"><display-name>D</display-name></channel>
+  <programme start="20261210233000 +0000" channel="d"><title>a</title></programme>
+  <programme start="20261211003000 +0000" channel="d"><title>b</title></programme>
+  <programme start="20261211233000 +0000" channel="d"><title>c</title></programme>
+  <programme start="20261212003000 +0000" channel="d"><title>d</title></programme>
+  <programme start="20261212233000 +0000" channel="d"><title>e</title></programme>
+  <programme start="20261213003000 +0000" channel="d"><title>f</title></programme>
+</tv>
+)";
+
+TEST(XmltvToJtv, FromAndDaysKeepWholeDaysOfTheTargetClock) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kDaysGuide);
+    const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--from", "2026-12-11", "--days", "1"});
+    EXPECT_EQ(run.errors,
+              "skedmill-xmltv: 1 channels, 2 of 6 programmes written to out/\n"
+              "skedmill-xmltv: dropped: 4 outside --from/--days\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(dir.read("out/D.ndx"),
+              pair_of({{ticks(2026, 12, 11, 0, 30), "b"}, {ticks(2026, 12, 11, 23, 30), "c"}}).first);
+
+    // On a clock one hour east the same day holds other programmes.
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "east/", "--from=2026-12-11", "--days=1", "--tz", "+01:00"})
+                  .exit_status,
+              0);
+    EXPECT_EQ(dir.read("east/D.ndx"),
+              pair_of({{ticks(2026, 12, 11, 0, 30), "a"}, {ticks(2026, 12, 11, 1, 30), "b"}}).first);
+
+    // --from alone: to the end.
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "tail/", "--from", "2026-12-12", "-q"}).exit_status, 0);
+    EXPECT_EQ(dir.read("tail/D.pdt"), pair_of({{0, "d"}, {0, "e"}, {0, "f"}}).second);
+}
+
+// Around the changes of central European time in 2026: 29 March at 01:00
+// UTC (02:00 becomes 03:00) and 25 October at 01:00 UTC (03:00 becomes 02:00).
+const std::string kChangeGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tv>
+  <channel id="z"><display-name>Z</display-name></channel>
+  <programme start="20260329003000 +0000" channel="z"><title>spring before</title></programme>
+  <programme start="20260329014500 +0000" channel="z"><title>spring after</title></programme>
+  <programme start="20261025003000 +0000" channel="z"><title>autumn before</title></programme>
+  <programme start="20261025014500 +0000" channel="z"><title>autumn after</title></programme>
+</tv>
+)";
+
+TEST(XmltvToJtv, FixedZoneMovesEveryStart) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kChangeGuide);
+    std::vector<std::string> zones{"+03:00", "+0300", "+03"};
+    // POSIX TZ rules without daylight saving, with a plain and a quoted name.
+    if (!runs_windows_program()) zones.insert(zones.end(), {"MSK-3", "<+03>-3"});
+    for (const std::string& zone : zones) {
+        ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", zone, "-q"}).exit_status, 0) << zone;
+        EXPECT_EQ(dir.read("out/Z.ndx"), pair_of({{ticks(2026, 3, 29, 3, 30), "spring before"},
+                                                  {ticks(2026, 3, 29, 4, 45), "spring after"},
+                                                  {ticks(2026, 10, 25, 3, 30), "autumn before"},
+                                                  {ticks(2026, 10, 25, 4, 45), "autumn after"}})
+                                             .first)
+            << zone;
+    }
+}
+
+TEST(XmltvToJtv, ZoneWithDaylightSavingFollowsBothChanges) {
+    if (runs_windows_program()) {
+        ScratchDirectory dir;
+        dir.write("guide.xml", kChangeGuide);
+        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out.zip", "--tz", "Europe/Berlin"});
+        EXPECT_EQ(run.errors, "skedmill-xmltv: zone 'Europe/Berlin' is not available here: this build takes UTC and "
+                              "fixed offsets such as +03:00 or -0530 only\n");
+        EXPECT_EQ(run.exit_status, 1);
+        return;
+    }
+    const std::string expected = pair_of({{ticks(2026, 3, 29, 1, 30), "spring before"},
+                                          {ticks(2026, 3, 29, 3, 45), "spring after"},
+                                          {ticks(2026, 10, 25, 2, 30), "autumn before"},
+                                          {ticks(2026, 10, 25, 2, 45), "autumn after"}})
+                                     .first;
+    std::vector<std::string> zones{"CET-1CEST,M3.5.0,M10.5.0/3"};
+    if (std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")) zones.push_back("Europe/Berlin");
+    for (const std::string& zone : zones) {
+        ScratchDirectory dir;
+        dir.write("guide.xml", kChangeGuide);
+        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", zone, "-q"});
+        EXPECT_EQ(run.errors, "") << zone;
+        EXPECT_EQ(run.exit_status, 0) << zone;
+        EXPECT_EQ(dir.read("out/Z.ndx"), expected) << zone;
+    }
+}
+
+}  // namespace
+}  // namespace skedmill::e2e
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    auto& under_test = skedmill::e2e::program_under_test();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--program") == 0) {
+            under_test.program = std::filesystem::absolute(argv[i + 1]).string();
+        } else if (std::strcmp(argv[i], "--skedmill") == 0) {
+            skedmill::e2e::classic_program() = std::filesystem::absolute(argv[i + 1]).string();
+        } else if (std::strcmp(argv[i], "--runner") == 0) {
+            under_test.runner.push_back(argv[i + 1]);
+        } else {
+            std::cerr << "unknown argument " << argv[i] << "\n";
+            return 2;
+        }
+    }
+    if (under_test.program.empty()) {
+        std::cerr << "usage: " << argv[0] << " --program PATH [--skedmill PATH] [--runner WORD]...\n";
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}
