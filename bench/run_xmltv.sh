@@ -13,7 +13,10 @@
 #   run must equal the checked one;
 # - measures the maximum resident set size (GNU time, %M) of the program and
 #   of the floor for every input, against 32 MiB plus twice the zip's size.
-# Installs GNU time and unzip when missing (as root).
+# - with CALLGRIND=1, counts the instructions of the 14-day conversion and of
+#   its floor with valgrind's callgrind (noise-free on a busy machine; a few
+#   minutes), and splits the program's between its rooms.
+# Installs GNU time and unzip (and valgrind, for CALLGRIND=1) when missing (as root).
 #   bench/run_xmltv.sh       PAIRS=21 WARMUP=2 by default (a pair takes a few seconds)
 #   PROGRAM=path/to/skedmill-xmltv bench/run_xmltv.sh   measures another build
 #   KEEP=directory bench/run_xmltv.sh   makes the inputs there and keeps them
@@ -26,9 +29,9 @@ warmup=${WARMUP:-2}
 priority=()
 [[ $(id -u) == 0 ]] && priority=(nice -n -20)
 
-if [[ ! -x /usr/bin/time ]] || ! command -v unzip >/dev/null; then
+if [[ ! -x /usr/bin/time ]] || ! command -v unzip >/dev/null || { [[ ${CALLGRIND:-} == 1 ]] && ! command -v valgrind >/dev/null; }; then
   apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time unzip
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time unzip valgrind
 fi
 
 cmake --preset bench >/dev/null
@@ -119,4 +122,41 @@ for input in "${inputs_list[@]}"; do
   printf '%-14s %10s %14s %12s %16s %12s %16s %s\n' "$input" "$(thousands "${programmes[$days]}")" \
     "$(thousands "$(size "$inputs/$input")")" "$(thousands "$zip_size")" "$(thousands "$used")" "$(thousands "$limit")" \
     "$(thousands "$floor")" "$verdict"
+done
+
+[[ ${CALLGRIND:-} == 1 ]] || exit 0
+echo
+echo "instructions (callgrind, whole process), the program's split by the entry points of its rooms:"
+echo "reader = XmltvReader::feed and finish (expat and zlib within) less the builder's handlers; bridge = the"
+echo "builder's handlers and JtvBuilder::finish; zip = ZipWriter::add and finish; the rest = front end and start-up"
+printf '%-16s %15s %15s %6s %15s %15s %15s %15s\n' run program floor ratio reader bridge zip rest
+# The inclusive count of every function whose name starts with one of the
+# given prefixes (callgrind_annotate prints one line per function).
+inclusive() {
+  local file=$1
+  shift
+  callgrind_annotate --inclusive=yes --threshold=100 "$file" 2>/dev/null | awk -v prefixes="$*" '
+    BEGIN { n = split(prefixes, wanted, " ") }
+    /\?\?\?:/ {
+      name = $0; sub(/^[^?]*\?\?\?:/, "", name)
+      for (i = 1; i <= n; ++i) if (index(name, wanted[i]) == 1) { count = $1; gsub(",", "", count); total += count; break }
+    }
+    END { printf "%.0f\n", total }'
+}
+for input in tv14.xml tv14.xml.gz; do
+  name="to-jtv, plain"
+  [[ $input == *.gz ]] && name="to-jtv, gzipped"
+  valgrind --tool=callgrind --callgrind-out-file="$work/program.cg" "$program" to-jtv "$inputs/$input" -o "$work/cg.zip" \
+    >/dev/null 2>&1
+  valgrind --tool=callgrind --callgrind-out-file="$work/floor.cg" "$tools/skedmill_xmltv_floor" "$inputs/$input" \
+    "$work/floor.zip" "$(size "$work/$input.zip")" >/dev/null 2>&1
+  program_total=$(callgrind_annotate "$work/program.cg" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  floor_total=$(callgrind_annotate "$work/floor.cg" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  bridge=$(inclusive "$work/program.cg" "skedmill::JtvBuilder::handlers()::{lambda" "skedmill::JtvBuilder::finish(")
+  handlers=$(inclusive "$work/program.cg" "skedmill::JtvBuilder::handlers()::{lambda")
+  reader=$(($(inclusive "$work/program.cg" "skedmill::XmltvReader::feed(" "skedmill::XmltvReader::finish(") - handlers))
+  zip=$(inclusive "$work/program.cg" "skedmill::ZipWriter::add(" "skedmill::ZipWriter::finish(")
+  printf '%-16s %15s %15s %6.3f %15s %15s %15s %15s\n' "$name" "$(thousands "$program_total")" "$(thousands "$floor_total")" \
+    "$(awk -v a="$program_total" -v b="$floor_total" 'BEGIN { print a / b }')" "$(thousands "$reader")" "$(thousands "$bridge")" "$(thousands "$zip")" \
+    "$(thousands $((program_total - reader - bridge - zip)))"
 done
