@@ -139,6 +139,16 @@ std::string guide_listing(const std::string& stamp, bool utf8) {
            listing_line("Первый.pdt", utf8, stamp, first_pair().second);
 }
 
+// The names in a subdirectory of the scratch directory, sorted.
+std::vector<std::string> names_in(const ScratchDirectory& dir, const std::string& subdirectory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(subdirectory))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 #define SKIP_WITHOUT(tool) \
     if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed"
 
@@ -247,9 +257,22 @@ TEST(XmltvToJtv, SourceDateEpochGivesTheSameBytesOnEveryRun) {
     EXPECT_EQ(dir.read("a.zip"), dir.read("b.zip"));
     EXPECT_NE(dir.read("a.zip"), dir.read("c.zip"));
 
-    for (const char* bad : {"", "17e8", "-1", "100", "9999999999"}) {
+    // The first and last seconds a zip can hold (an odd second is stored as the one before).
+    if (on_path("python3")) {
+        const struct {
+            const char* seconds;
+            const char* stamp;
+        } edges[] = {{"315532800", "1980-01-01 00:00:00"}, {"4354819199", "2107-12-31 23:59:58"}};
+        for (const auto& edge : edges) {
+            ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "e.zip", "-q"}, with_epoch(edge.seconds)).exit_status, 0);
+            EXPECT_EQ(zip_listing(dir, "e.zip"), guide_listing(edge.stamp, false)) << edge.seconds;
+        }
+        std::filesystem::remove(dir.file("e.zip"));
+    }
+    // One second before 1980 and after 2107, and what is no number.
+    for (const char* bad : {"", "17e8", "-1", "315532799", "4354819200"}) {
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "d.zip"}, with_epoch(bad));
-        EXPECT_EQ(run.errors, kGuideSummary + "d.zip\nskedmill-xmltv: SOURCE_DATE_EPOCH '" + bad +
+        EXPECT_EQ(run.errors, "skedmill-xmltv: SOURCE_DATE_EPOCH '" + std::string(bad) +
                                   "' is not a number of seconds from 1980 to 2107\n");
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_FALSE(dir.exists("d.zip"));
@@ -269,12 +292,7 @@ TEST(XmltvToJtv, GuideToDirectoryHoldsTheSamePairs) {
         EXPECT_EQ(dir.read("guides/Sport.pdt"), sport_pair().second);
         EXPECT_EQ(dir.read("guides/Первый.ndx"), first_pair().first);
         EXPECT_EQ(dir.read("guides/Первый.pdt"), first_pair().second);
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.file("guides"))) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
+        EXPECT_EQ(names_in(dir, "guides"), (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
     }
 }
 
@@ -337,6 +355,20 @@ TEST(XmltvToJtv, LanguageChoosesNamesAndTitlesAndCharsetTheBytes) {
     EXPECT_EQ(dir.read("ids/sport.example.pdt"), sport_pair().second);
 }
 
+// The README's example: sub-titles joined to their titles.
+TEST(XmltvToJtv, ExampleGuideWithSubtitles) {
+    ScratchDirectory dir;
+    const ProcessResult run = xmltv(dir, {"to-jtv", SKEDMILL_XMLTV_EXAMPLE, "-o", "jtv/", "--lang", "ru,en",
+                                          "--with-subtitle", "-q"});
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+    // "Кино. Зимний вечер" in CP1251, 18 bytes, after News and Weather.
+    const std::string film = "\xca\xe8\xed\xee. \xc7\xe8\xec\xed\xe8\xe9 \xe2\xe5\xf7\xe5\xf0";
+    const std::string program_data = dir.read("jtv/Первый.pdt");
+    EXPECT_EQ(program_data.substr(program_data.size() - 20), le16(18) + film);
+    EXPECT_NE(dir.read("jtv/Sport.pdt").find("Football. Final"), std::string::npos);
+}
+
 TEST(XmltvToJtv, GzippedInputAndStandardInput) {
     SKIP_WITHOUT("gzip");
     ScratchDirectory dir;
@@ -384,12 +416,7 @@ TEST(XmltvToJtv, InputsWrittenByXmltvTools) {
         for (const std::string& name : c.expected_names) {
             EXPECT_EQ(dir.read("tool/" + name), dir.read("direct/" + name)) << c.tool[0] << " " << name;
         }
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.file("tool"))) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, c.expected_names) << c.tool[0];
+        EXPECT_EQ(names_in(dir, "tool"), c.expected_names) << c.tool[0];
     }
 }
 
@@ -469,6 +496,8 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
         {"missing/dir/", 0},
     };
     for (const auto& c : cases) {
+        // Wine writes its own files at start-up: a size limit would stop Wine, not the program.
+        if (c.file_size_limit != 0 && runs_windows_program()) continue;
         ProcessSettings settings;
         settings.file_size_limit = c.file_size_limit;
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", c.output}, settings);
@@ -480,7 +509,42 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
     }
 }
 
-// A programme without a start and one at a start the channel already has.
+// The guide padded with a comment to exactly `size` bytes.
+std::string guide_of_size(std::size_t size) {
+    const std::string end = "</tv>\n";
+    const std::string head = kGuide.substr(0, kGuide.size() - end.size()) + "<!--";
+    return head + std::string(size - head.size() - 3 - end.size(), 'x') + "-->" + end;
+}
+
+// Standard error on a terminal: the run inside util-linux's script, whose
+// output is what the terminal got (line feeds as CR LF).
+TEST(XmltvToJtv, ProgressLineOnATerminalFromFourMebibytes) {
+    SKIP_WITHOUT("script");
+    if (runs_windows_program()) GTEST_SKIP() << "no terminal under Wine here";
+    constexpr std::size_t kMebibyte = 1024 * 1024;
+    ScratchDirectory dir;
+    dir.write("below.xml", guide_of_size(4 * kMebibyte - 1));
+    dir.write("at.xml", guide_of_size(4 * kMebibyte));
+    dir.write("above.xml", guide_of_size(5 * kMebibyte + 7));
+    const auto on_terminal = [&](const std::string& input, const std::string& more) {
+        std::string command;
+        for (const std::string& word : program_under_test().runner) command += "'" + word + "' ";
+        command += "'" + program_under_test().program + "' to-jtv " + input + " -o out.zip" + more;
+        const ProcessResult run = run_command(dir.path(), {"script", "-qec", command, "/dev/null"});
+        EXPECT_EQ(run.exit_status, 0) << input << more;
+        return run.output;
+    };
+    const std::string summary = kGuideSummary + "out.zip\r\n";
+    EXPECT_EQ(on_terminal("below.xml", ""), summary);
+    EXPECT_EQ(on_terminal("at.xml", ""), "\rreading: 4 MiB\r\n" + summary);
+    EXPECT_EQ(on_terminal("above.xml", ""), "\rreading: 4 MiB\rreading: 5 MiB\r\n" + summary);
+    EXPECT_EQ(on_terminal("above.xml", " --quiet"), "");
+    // Not on a terminal: the summary only.
+    EXPECT_EQ(xmltv(dir, {"to-jtv", "above.xml", "-o", "out.zip"}).errors, kGuideSummary + "out.zip\n");
+}
+
+// Programmes with an impossible start, without a start, with a blank title,
+// and a title with a character CP1251 lacks.
 const std::string kFlawedGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tv>
   <channel id="a"><display-name>A</display-name></channel>
@@ -518,6 +582,58 @@ TEST(XmltvToJtv, SkippedProgrammesAreCountedAndStrictRefusesThem) {
     const ProcessResult clean = xmltv(dir, {"to-jtv", "clean.xml", "-o", "clean.zip", "--strict"});
     EXPECT_EQ(clean.errors, kGuideSummary + "clean.zip\n");
     EXPECT_EQ(clean.exit_status, 0);
+}
+
+// Every per-channel line: a clash of names, a repeated <channel>, a channel
+// known only from its programmes, a shared start, a gap, a cut title; and a
+// channel whose distinct titles of 4,999 bytes overflow the 16-bit offset.
+std::string reports_guide() {
+    std::string guide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tv>
+  <channel id="a"><display-name>Same</display-name></channel>
+  <channel id="b"><display-name>same</display-name></channel>
+  <channel id="a"><display-name>Again</display-name></channel>
+  <channel id="full"><display-name>Full</display-name></channel>
+  <programme start="20261212180000 +0000" stop="20261212183000 +0000" channel="a"><title>One</title></programme>
+  <programme start="20261212190000 +0000" channel="a"><title>Two</title></programme>
+  <programme start="20261212190000 +0000" channel="a"><title>Two again</title></programme>
+  <programme start="20261212180000 +0000" channel="b"><title>)" + std::string(5000, 'x') + R"(</title></programme>
+  <programme start="20261212180000 +0000" channel="ghost"><title>Boo</title></programme>
+)";
+    // Title records of 2 + 4,999 bytes from offset 26: the 15th would start at
+    // 26 + 14 * 5,001 = 70,040, past 65,535. Hours 0..13 distinct, 14 and 15
+    // repeat the first (shared), 16 is a 15th distinct title: no room.
+    for (int hour = 0; hour <= 16; ++hour) {
+        const int title = hour == 14 || hour == 15 ? 0 : hour;
+        guide += "  <programme start=\"20261212" + std::string(hour < 10 ? "0" : "") + std::to_string(hour) +
+                 "0000 +0000\" channel=\"full\"><title>" + std::string(4998, 'a' + title % 26) +
+                 std::to_string(title % 10) + "</title></programme>\n";
+    }
+    return guide + "</tv>\n";
+}
+
+TEST(XmltvToJtv, ChannelReportsInTheSummary) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", reports_guide());
+    const std::string summary =
+        "skedmill-xmltv: channel Full: 1 dropped for room in the guide, the first starting 2026-12-12 16:00\n"
+        "skedmill-xmltv: channel Full: 2 entries share an earlier title record, to fit\n"
+        "skedmill-xmltv: channel Same: 1 dropped with the start time of an earlier programme\n"
+        "skedmill-xmltv: channel Same: 1 gaps filled\n"
+        "skedmill-xmltv: channel ghost (id ghost): programmes only, no <channel> element\n"
+        "skedmill-xmltv: channel same (2) (id b): renamed, its name was another channel's\n"
+        "skedmill-xmltv: channel same (2): 1 titles cut to 4,999 bytes\n"
+        "skedmill-xmltv: 4 channels, 20 of 22 programmes written to out/\n"
+        "skedmill-xmltv: dropped: 1 with an earlier programme's start, 1 for room\n"
+        "skedmill-xmltv: 1 titles cut, 0 characters written as '?'\n"
+        "skedmill-xmltv: 1 <channel> elements ignored: their id was declared before\n";
+    const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--gap-title", "Break"});
+    EXPECT_EQ(run.errors, summary);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(names_in(dir, "out"), (std::vector<std::string>{"Full.ndx", "Full.pdt", "Same.ndx", "Same.pdt",
+                                                             "ghost.ndx", "ghost.pdt", "same (2).ndx",
+                                                             "same (2).pdt"}));
+    EXPECT_EQ(dir.read("out/Full.pdt").size(), 26u + 14 * 5001);
 }
 
 // One programme a day at 23:30 and 00:30 UTC, from 10 to 13 December.

@@ -314,8 +314,14 @@ TEST(XmltvReader, AnEncodingNeitherWeNorTheParserKnowIsNamed) {
         EXPECT_FALSE(reading.finished);
         EXPECT_EQ(reading.status.error, XmltvError::unknown_encoding);
         EXPECT_EQ(reading.status.detail, name);
+        EXPECT_EQ(reading.status.line, 1u);
         EXPECT_TRUE(reading.events.empty());
     }
+    // A name is only ever shown: a long one is cut to 80 bytes.
+    const std::string long_name = "x-" + std::string(77, 'a') + "bc";
+    const Reading reading = read_whole("<?xml version=\"1.0\" encoding=\"" + long_name + "\"?><tv/>");
+    EXPECT_EQ(reading.status.error, XmltvError::unknown_encoding);
+    EXPECT_EQ(reading.status.detail, long_name.substr(0, 80));
 }
 
 TEST(XmltvReader, MalformedXmlGivesTheParsersWordsWithLineAndColumn) {
@@ -331,6 +337,7 @@ TEST(XmltvReader, MalformedXmlGivesTheParsersWordsWithLineAndColumn) {
         {"<tv><a b=\"1\" b=\"2\"/></tv>", 1, 14, "duplicate attribute", false},
         {"<tv>\n\n   <channel id=x/></tv>", 3, 16, "not well-formed (invalid token)", false},
         {"<tv>\n<title>\xC0\x80</title></tv>", 2, 8, "not well-formed (invalid token)", false},  // overlong UTF-8
+        {"<tv>\n<title>\xD0\x96\xD0\x96\x01</title></tv>", 2, 10, "not well-formed (invalid token)", false},  // in characters
         {"<tv></tv>\n<tv/>", 2, 1, "junk after document element", false},
         {"<tv>\n<programme>", 2, 12, "no element found", true},
         {"", 1, 1, "no element found", true},
@@ -381,6 +388,18 @@ TEST(XmltvReader, HandlersMayBeLeftOut) {
     XmltvReader reader(XmltvHandlers{});
     EXPECT_TRUE(reader.feed(bytes_of(kGuide), kGuide.size()));
     EXPECT_TRUE(reader.finish());
+}
+
+TEST(XmltvReader, FinishEndsTheReading) {
+    Reading reading;
+    XmltvReader reader({&reading, record_channel, record_programme});
+    EXPECT_TRUE(reader.feed(bytes_of(kGuide), kGuide.size()));
+    EXPECT_TRUE(reader.finish());
+    EXPECT_TRUE(reader.finish());
+    const std::string_view more = "<programme><title>y</title></programme>";
+    EXPECT_FALSE(reader.feed(bytes_of(more), more.size()));
+    EXPECT_EQ(reading.events, kGuideEvents);
+    EXPECT_EQ(reader.status().error, XmltvError::none);
 }
 
 std::string titled(const std::string& title) {

@@ -1,6 +1,7 @@
 #include "bridge/to_jtv.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -123,11 +124,18 @@ void encode_title(std::string_view text, CodePage page, EncodedTitle& title) {
 // titles are the same when their bytes and their notes (the '?' count and
 // whether it was cut) are, so the counts stay true per programme.
 struct TitleTable {
-    std::string records;               // each title as its record: length, bytes
-    std::vector<std::size_t> starts;   // where title n's record starts in `records`
-    std::vector<std::uint16_t> notes;  // its '?' count (at most 4,999), kCutNote when cut
-    std::vector<std::uint32_t> slots;  // open addressing: title number + 1, 0 free
+    // The records in blocks that are filled up to the capacity they were
+    // made with and never grow, each record whole in one block: nothing is
+    // copied as the table grows, and no memory is left behind by a copy.
+    std::vector<std::string> blocks;
+    std::vector<std::uint64_t> starts;  // where title n's record is: block << 32 | offset
+    std::vector<std::uint16_t> notes;   // its '?' count (at most 4,999), kCutNote when cut
+    std::vector<std::uint32_t> slots;   // open addressing: title number + 1, 0 free
 };
+
+// Blocks start small (most channels hold a few hundred titles) and double up to this.
+constexpr std::size_t kFirstTitleBlock = 512;
+constexpr std::size_t kLargestTitleBlock = 16 * 1024;
 
 constexpr std::uint16_t kCutNote = 0x8000;
 
@@ -136,9 +144,21 @@ std::uint16_t note_of(const EncodedTitle& title) {
 }
 
 std::string_view title_record(const TitleTable& table, std::uint32_t title) {
-    const std::size_t start = table.starts[title];
-    const auto* length = reinterpret_cast<const std::uint8_t*>(table.records.data() + start);
-    return std::string_view(table.records).substr(start, kTitleLengthSize + load_le16(length));
+    const std::string& block = table.blocks[table.starts[title] >> 32];
+    const std::size_t offset = table.starts[title] & 0xFFFF'FFFF;
+    const auto* length = reinterpret_cast<const std::uint8_t*>(block.data() + offset);
+    return std::string_view(block).substr(offset, kTitleLengthSize + load_le16(length));
+}
+
+void store_title_record(TitleTable& table, std::string_view record) {
+    if (table.blocks.empty() || table.blocks.back().capacity() - table.blocks.back().size() < record.size()) {
+        const std::size_t capacity =
+            table.blocks.empty() ? kFirstTitleBlock : std::min(kLargestTitleBlock, 2 * table.blocks.back().capacity());
+        table.blocks.emplace_back().reserve(std::max(capacity, record.size()));
+    }
+    std::string& block = table.blocks.back();
+    table.starts.push_back(std::uint64_t{table.blocks.size() - 1} << 32 | block.size());
+    block += record;  // within its capacity: the block's bytes stay where they are
 }
 
 std::size_t hash_of(std::string_view record, std::uint16_t note) {
@@ -159,10 +179,8 @@ std::uint32_t intern_title(TitleTable& table, const EncodedTitle& title) {
     std::string record;
     append_title_record(record, title.bytes);
     const std::uint16_t note = note_of(title);
-    if (table.slots.size() < 2 * (table.starts.size() + 1)) {  // at most half full
-        std::size_t size = 16;
-        while (size < 4 * (table.starts.size() + 1)) size *= 2;
-        table.slots.assign(size, 0);
+    if (2 * (table.starts.size() + 1) > table.slots.size()) {  // never more than half full
+        table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), 0);
         for (std::uint32_t n = 0; n < table.starts.size(); ++n) place_in_slots(table, n);
     }
     const std::size_t mask = table.slots.size() - 1;
@@ -170,9 +188,8 @@ std::uint32_t intern_title(TitleTable& table, const EncodedTitle& title) {
         const std::uint32_t held = table.slots[slot];
         if (held == 0) {
             const auto title_number = static_cast<std::uint32_t>(table.starts.size());
-            table.starts.push_back(table.records.size());
+            store_title_record(table, record);
             table.notes.push_back(note);
-            table.records += record;
             table.slots[slot] = title_number + 1;
             return title_number;
         }
@@ -194,7 +211,7 @@ struct Channel {
     std::string id;
     std::string name_text;  // the chosen display-name as written ("" when none)
     bool declared = false;
-    std::vector<Entry> entries;  // in document order until finish() sorts them
+    std::deque<Entry> entries;  // in document order until finish() sorts them; blocks, never moved
     TitleTable titles;
 };
 
@@ -368,7 +385,7 @@ struct PendingRecord {
 // programme starts later or none follows.
 std::vector<PendingRecord> channel_records(Channel& channel, const std::optional<std::uint32_t>& gap_title,
                                            ChannelReport& report) {
-    std::vector<Entry>& entries = channel.entries;
+    std::deque<Entry>& entries = channel.entries;
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
     const auto last = std::unique(entries.begin(), entries.end(),
                                   [](const Entry& a, const Entry& b) { return a.start == b.start; });
@@ -392,8 +409,9 @@ std::vector<PendingRecord> channel_records(Channel& channel, const std::optional
 // title once, ending before the first record that still does not fit.
 void write_pair(const std::vector<PendingRecord>& records, const TitleTable& titles, ChannelPair& pair,
                 ChannelReport& report) {
+    // (Unshared, 65,536 records never fit: each title record takes at least 3 bytes.)
     std::size_t unshared_end = kProgramDataHeader.size();
-    bool shared = records.size() > kMaxRecords;
+    bool shared = false;
     for (const PendingRecord& record : records) {
         if (unshared_end > kMaxTitleOffset) shared = true;
         unshared_end += title_record(titles, record.title).size();

@@ -157,6 +157,14 @@ File create_new_file(const std::string& path) {
     return File(sys_open(path, O_WRONLY | O_CREAT | O_EXCL | kBinary, kNewFileMode));
 }
 
+bool sync_to_disk(File& file) {
+#ifdef _WIN32
+    return _commit(file.descriptor_) == 0;
+#else
+    return retrying_interrupted([&] { return ::fsync(file.descriptor_); }) == 0;
+#endif
+}
+
 void write_standard_error(std::string_view text) {
 #ifdef _WIN32
     static const bool binary = (_setmode(_fileno(stderr), _O_BINARY), true);

@@ -39,6 +39,7 @@ private:
     friend bool seek_to_start(File& file);
     friend File create_new_file(const std::string& path);
     friend File standard_input();
+    friend bool sync_to_disk(File& file);
 };
 
 // Opens an existing file read-only in binary mode. Not open when it cannot be
@@ -74,6 +75,10 @@ File standard_input();
 // Creates a file that must not exist yet, in binary mode, for writing. Not
 // open when the name is taken (by anything) or cannot be created.
 File create_new_file(const std::string& path);
+
+// Asks the system to put the file's bytes on the disk before it returns, so
+// that a rename after it never exposes a file whose bytes a crash lost.
+bool sync_to_disk(File& file);
 
 // Writes to standard error unchanged (no line-end translation) and at once.
 // A failure has nowhere to be reported and is ignored.

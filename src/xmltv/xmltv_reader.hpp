@@ -2,6 +2,14 @@
 // event per <channel> and per <programme> out. Streaming: memory does not grow
 // with the input, only with the largest element. Pure: no file, no system
 // call; the caller reads the input and feeds it.
+//
+// Only <channel> and <programme> elements that are children of the root <tv>
+// give events, and of their children only the text elements below are kept;
+// everything else (desc, credits, icon, ...) is skipped without being stored.
+// No external entity and no DTD is ever read: <!DOCTYPE tv SYSTEM
+// "xmltv.dtd"> is accepted and ignored, a reference to an external entity
+// gives nothing, and the parser refuses entity expansions that grow out of
+// all proportion to the document (malformed_xml).
 #pragma once
 
 #include <cstddef>
@@ -15,8 +23,9 @@ namespace skedmill {
 // The text of an element that may be given in several languages (title,
 // sub-title, display-name): its lang attribute ("" when absent) and its
 // character data, UTF-8, exactly as the document holds it (white space kept,
-// entities and character references resolved). Text past kMaxElementText
-// bytes is cut at a character boundary.
+// entities, character references and CDATA sections resolved; the text of an
+// element nested inside it left out). Text past kMaxElementText bytes is cut
+// at the last whole character that fits, and nothing after the cut is kept.
 struct LangText {
     std::string lang;
     std::string text;
@@ -28,21 +37,24 @@ inline constexpr std::size_t kMaxElementText = 64 * 1024;
 struct XmltvChannel {
     std::string id;
     std::vector<LangText> display_names;  // in document order
-    std::uint64_t line = 0;               // where the element starts
+    std::uint64_t line = 0;               // the line of its start tag's '<', 1-based
 };
 
 // <programme start=".." stop=".." channel=".."><title>..</title><sub-title>..</sub-title>...</programme>
-// An absent attribute is the empty string.
+// An absent attribute is the empty string. Attribute values are kept whole,
+// as the parser gives them (entities resolved, white space normalised).
 struct XmltvProgramme {
     std::string channel;
     std::string start;
     std::string stop;
     std::vector<LangText> titles;      // in document order
     std::vector<LangText> sub_titles;  // in document order
-    std::uint64_t line = 0;            // where the element starts
+    std::uint64_t line = 0;            // the line of its start tag's '<', 1-based
 };
 
-// Called once for each complete element, in document order.
+// Called once for each complete element (after its end tag), in document
+// order; the element handed over is valid during the call only. A null
+// function is not called.
 struct XmltvHandlers {
     void* context = nullptr;
     void (*channel)(void* context, const XmltvChannel& channel) = nullptr;
@@ -52,26 +64,36 @@ struct XmltvHandlers {
 enum class XmltvError : std::uint8_t {
     none,
     malformed_xml,     // the parser's complaint is in `detail`, with line and column
-    unknown_encoding,  // the XML declaration names an encoding we cannot read (`detail`: its name)
-    gzip_corrupt,      // the gzip stream is damaged (`detail`: zlib's words)
-    gzip_cut_short,    // the gzip stream ends before its end marker
-    not_xmltv,         // the root element is not <tv>
+    unknown_encoding,  // the XML declaration names an encoding we cannot read (`detail`: its name, at most 80 bytes)
+    gzip_corrupt,      // the gzip stream is damaged (`detail`: zlib's words); bytes after the last member that
+                       // start no new one are damage too
+    gzip_cut_short,    // the gzip stream ends before the end of its last member
+    not_xmltv,         // the root element is not <tv> (`detail`: its name)
 };
 
 struct XmltvStatus {
     XmltvError error = XmltvError::none;
-    std::uint64_t line = 0;    // 1-based, for malformed_xml and not_xmltv
-    std::uint64_t column = 0;  // 1-based, for malformed_xml
+    std::uint64_t line = 0;    // 1-based, for malformed_xml, unknown_encoding and not_xmltv
+    std::uint64_t column = 0;  // 1-based, in characters, for the same
     std::string detail;
 };
 
 struct XmltvReaderState;  // the parser and the inflater, hidden
 
-// Feeds an XMLTV document to the handlers. The first bytes decide whether it
-// is gzipped (1F 8B; gzip members one after another are read as one stream),
-// never a name. Documents that declare a single-byte encoding our code pages
-// know (windows-1251, koi8-r, ...) are read through those tables; UTF-8,
-// UTF-16 and ISO-8859-1 as the parser reads them itself.
+// Feeds an XMLTV document to the handlers. The first two bytes decide whether
+// it is gzipped (1F 8B; gzip members one after another are read as one
+// stream), never a name; they may come in separate feeds, and an input of one
+// byte is plain. Documents that declare a single-byte encoding our code pages
+// know (windows-1251, koi8-r, cp866, ...; code_page_named) are read through
+// those tables, a byte the page gives no character being malformed; UTF-8,
+// UTF-16 (with its byte-order mark), ISO-8859-1 and US-ASCII as the parser
+// reads them itself. Any other name, "utf8" and "latin1" included, is
+// unknown_encoding.
+//
+// The events and the final status never depend on where the feeds end. The
+// call that reports a fault may: the parser waits for more bytes before it
+// looks again at a token it found unfinished, so a fault can show in a later
+// feed or only in finish().
 class XmltvReader {
 public:
     explicit XmltvReader(const XmltvHandlers& handlers);
@@ -79,12 +101,14 @@ public:
     XmltvReader(const XmltvReader&) = delete;
     XmltvReader& operator=(const XmltvReader&) = delete;
 
-    // The next bytes of the input. False once an error has stopped the
-    // reading (then status() says which); later calls do nothing.
+    // The next bytes of the input (any number, none included). False once an
+    // error has stopped the reading (then status() says which), and after
+    // finish(); later calls do nothing.
     bool feed(const std::uint8_t* bytes, std::size_t size);
 
     // The input has ended: false when the document (or the gzip stream) is
-    // incomplete or an error stopped the reading earlier.
+    // incomplete or an error stopped the reading earlier. Calling it again
+    // gives the same answer.
     bool finish();
 
     const XmltvStatus& status() const;

@@ -62,36 +62,37 @@ ZipTimestamp zip_timestamp_of(const SYSTEMTIME& time) {
     return {time.year, time.month, time.day, time.hour, time.minute, time.second};
 }
 
-// The one timestamp of every zip entry: SOURCE_DATE_EPOCH (UTC) when set, so
-// that the same input gives the same bytes; else the wall clock of the first
-// programme written; else the earliest time a zip can hold. False after
-// printing why when SOURCE_DATE_EPOCH is not a usable number.
-bool choose_zip_timestamp(const ToJtvSummary& summary, ZipTimestamp& out) {
-    constexpr ZipTimestamp kEarliest{1980, 1, 1, 0, 0, 0};
+// SOURCE_DATE_EPOCH, when set, as the UTC time every zip entry carries, so
+// that the same input gives the same bytes. False after printing why when it
+// is not a number of seconds within the years a zip can hold.
+bool read_source_date_epoch(std::optional<ZipTimestamp>& out) {
     std::string epoch;
-    if (platform::environment_variable("SOURCE_DATE_EPOCH", epoch)) {
-        std::uint64_t seconds = 0;
-        bool digits = !epoch.empty() && epoch.size() <= 12;
-        for (char c : epoch) {
-            digits = digits && c >= '0' && c <= '9';
-            if (digits) seconds = seconds * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        SYSTEMTIME time{};
-        if (!digits || !file_time_to_system_time((seconds + kUnixEpochSeconds) * kTicksPerSecond, time) ||
-            time.year < 1980 || time.year > 2107) {
-            print_error(XmltvMessage::bad_source_date_epoch, {epoch});
-            return false;
-        }
-        out = zip_timestamp_of(time);
-        return true;
+    if (!platform::environment_variable("SOURCE_DATE_EPOCH", epoch)) return true;
+    std::uint64_t seconds = 0;
+    bool digits = !epoch.empty() && epoch.size() <= 12;
+    for (char c : epoch) {
+        digits = digits && c >= '0' && c <= '9';
+        if (digits) seconds = seconds * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    out = kEarliest;
     SYSTEMTIME time{};
-    if (summary.first_start && file_time_to_system_time(*summary.first_start, time)) {
-        if (time.year > 2107) out = {2107, 12, 31, 23, 59, 58};
-        else if (time.year >= 1980) out = zip_timestamp_of(time);
+    if (!digits || !file_time_to_system_time((seconds + kUnixEpochSeconds) * kTicksPerSecond, time) ||
+        time.year < 1980 || time.year > 2107) {
+        print_error(XmltvMessage::bad_source_date_epoch, {epoch});
+        return false;
     }
+    out = zip_timestamp_of(time);
     return true;
+}
+
+// Without SOURCE_DATE_EPOCH: the wall clock of the first programme written,
+// else the earliest time a zip can hold.
+ZipTimestamp timestamp_of_guide(const ToJtvSummary& summary) {
+    SYSTEMTIME time{};
+    if (!summary.first_start || !file_time_to_system_time(*summary.first_start, time) || time.year < 1980) {
+        return {1980, 1, 1, 0, 0, 0};
+    }
+    if (time.year > 2107) return {2107, 12, 31, 23, 59, 58};
+    return zip_timestamp_of(time);
 }
 
 bool ends_with_zip(const std::string& name) {
@@ -167,6 +168,9 @@ void print_summary(const ToJtvSummary& summary, const std::string& output, CodeP
                         {channel.name, number(channel.replaced_characters), code_page_name(charset)});
         }
         if (channel.gaps) print_error(XmltvMessage::channel_gaps, {channel.name, number(channel.gaps)});
+        if (channel.shared_titles) {
+            print_error(XmltvMessage::channel_shared_titles, {channel.name, number(channel.shared_titles)});
+        }
     }
     std::uint64_t same_start = 0, no_room = 0, titles_cut = 0, replaced = 0;
     for (const ChannelReport& channel : summary.channels) {
@@ -199,6 +203,9 @@ void print_summary(const ToJtvSummary& summary, const std::string& output, CodeP
         platform::write_standard_error("skedmill-xmltv: " + line + "\n");
     }
     if (titles_cut != 0 || replaced != 0) print_error(XmltvMessage::total_changed, {number(titles_cut), number(replaced)});
+    if (summary.repeated_channels != 0) {
+        print_error(XmltvMessage::total_repeated_channels, {number(summary.repeated_channels)});
+    }
 }
 
 bool keep_pair(void* context, const ChannelPair& pair) {
@@ -210,11 +217,12 @@ bool keep_pair(void* context, const ChannelPair& pair) {
 bool make_zip(const std::vector<ChannelPair>& pairs, bool names_utf8, const ZipTimestamp& timestamp, std::string& out) {
     ZipWriter zip;
     for (const ChannelPair& pair : pairs) {
-        for (const auto& [extension, bytes] : {std::pair{".ndx", &pair.index_file}, {".pdt", &pair.program_data_file}}) {
+        for (const GuideFile& file : files_of(pair)) {
+            // The builder made every name fit the page: nothing is replaced.
             std::string name;
             std::uint32_t replaced = 0;
-            append_encoded(pair.name + extension, names_utf8 ? CodePage::utf_8 : CodePage::cp866, name, replaced);
-            if (!zip.add(name, names_utf8, *bytes, timestamp)) return false;
+            append_encoded(file.name, names_utf8 ? CodePage::utf_8 : CodePage::cp866, name, replaced);
+            if (!zip.add(name, names_utf8, *file.bytes, timestamp)) return false;
         }
     }
     return zip.finish(out);
@@ -244,6 +252,8 @@ int run_to_jtv(const ToJtvRequest& request) {
         if (request.days != 0) options.window_end = *request.from + request.days * kTicksPerDay;
     }
     options.gap_title = request.gap_title;
+    std::optional<ZipTimestamp> fixed_timestamp;
+    if (kind == OutputKind::zip && !read_source_date_epoch(fixed_timestamp)) return kXmltvExitFailure;
 
     const std::string shown_input =
         request.input == "-" ? xmltv_message(XmltvMessage::standard_input_name) : request.input;
@@ -266,10 +276,8 @@ int run_to_jtv(const ToJtvRequest& request) {
     OutputResult result;
     std::string left_at;
     if (kind == OutputKind::zip) {
-        ZipTimestamp timestamp{};
-        if (!choose_zip_timestamp(summary, timestamp)) return kXmltvExitFailure;
         std::string archive;
-        if (!make_zip(pairs, request.zip_names_utf8, timestamp, archive)) {
+        if (!make_zip(pairs, request.zip_names_utf8, fixed_timestamp.value_or(timestamp_of_guide(summary)), archive)) {
             print_error(XmltvMessage::zip_failed);
             return kXmltvExitFailure;
         }

@@ -59,6 +59,7 @@ enum class XmltvMessage : std::uint8_t {
     channel_titles_cut,
     channel_replaced,
     channel_gaps,
+    channel_shared_titles,
     total_written,
     total_dropped,
     dropped_no_title,
@@ -68,6 +69,7 @@ enum class XmltvMessage : std::uint8_t {
     dropped_same_start,
     dropped_no_room,
     total_changed,
+    total_repeated_channels,
 };
 
 struct XmltvMessageText {
@@ -151,6 +153,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::channel_titles_cut, "channel {}: {} titles cut to 4,999 bytes"},
     {XmltvMessage::channel_replaced, "channel {}: {} characters written as '?', not in {}"},
     {XmltvMessage::channel_gaps, "channel {}: {} gaps filled"},
+    {XmltvMessage::channel_shared_titles, "channel {}: {} entries share an earlier title record, to fit"},
     {XmltvMessage::total_written, "{} channels, {} of {} programmes written to {}"},
     {XmltvMessage::total_dropped, "dropped:"},
     {XmltvMessage::dropped_no_title, " {} without a title"},
@@ -160,6 +163,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::dropped_same_start, " {} with an earlier programme's start"},
     {XmltvMessage::dropped_no_room, " {} for room"},
     {XmltvMessage::total_changed, "{} titles cut, {} characters written as '?'"},
+    {XmltvMessage::total_repeated_channels, "{} <channel> elements ignored: their id was declared before"},
 };
 
 // The row's text with `values` put in place of its "{}", in order.

@@ -10,12 +10,12 @@ namespace {
 // that a crashed run of the same number left behind.
 constexpr std::uint32_t kNameAttempts = 100;
 
-// Creates `path`, which must not exist, with `bytes`; on a failure after
-// creating it, removes it again.
+// Creates `path`, which must not exist, with `bytes`, on the disk before the
+// rename that will follow; on a failure after creating it, removes it again.
 bool write_new_file(const std::string& path, const std::string& bytes) {
     platform::File file = platform::create_new_file(path);
     if (!file.is_open()) return false;
-    const bool written = platform::write_all(file, bytes.data(), bytes.size());
+    const bool written = platform::write_all(file, bytes.data(), bytes.size()) && platform::sync_to_disk(file);
     if (file.close() && written) return true;
     platform::remove_file(path);
     return false;
@@ -53,6 +53,10 @@ std::string without_trailing_slashes(std::string path) {
 
 }  // namespace
 
+std::array<GuideFile, 2> files_of(const ChannelPair& pair) {
+    return {GuideFile{pair.name + ".ndx", &pair.index_file}, GuideFile{pair.name + ".pdt", &pair.program_data_file}};
+}
+
 OutputResult write_file_whole(const std::string& target, const std::string& bytes) {
     if (platform::path_kind(target) == platform::PathKind::directory) return OutputResult::unwritable;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -88,13 +92,12 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
 
     std::vector<std::string> written;
     for (const ChannelPair& pair : pairs) {
-        for (const auto& [extension, bytes] : {std::pair{".ndx", &pair.index_file}, {".pdt", &pair.program_data_file}}) {
-            const std::string name = pair.name + extension;
-            if (!write_new_file(temporary + "/" + name, *bytes)) {
+        for (const GuideFile& file : files_of(pair)) {
+            if (!write_new_file(temporary + "/" + file.name, *file.bytes)) {
                 remove_flat_directory(temporary, written);
                 return OutputResult::unwritable;
             }
-            written.push_back(name);
+            written.push_back(file.name);
         }
     }
 

@@ -3,6 +3,7 @@
 // when complete, so a failed run leaves an existing output as it was.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,15 @@
 #include "bridge/to_jtv.hpp"
 
 namespace skedmill {
+
+// One file of a guide pair as it is stored: its name (UTF-8) and its bytes.
+struct GuideFile {
+    std::string name;
+    const std::string* bytes;
+};
+
+// NAME.ndx and NAME.pdt of a pair, in that order (the order of a jtv.zip).
+std::array<GuideFile, 2> files_of(const ChannelPair& pair);
 
 enum class OutputResult : std::uint8_t {
     written,
