@@ -354,6 +354,8 @@ TEST(ToJtvNames, ClashesAreToldApartInDocumentOrder) {
         {"trailing dots", {"Sport", "Sport."}, CodePage::cp866, {"Sport", "Sport (2)"}, {0, 1}},
         {"a name already taken by a later channel", {"A", "A", "A (2)"}, CodePage::cp866, {"A", "A (3)", "A (2)"},
          {0, 1, 0}},
+        {"numbers go on past a taken one", {"X", "X", "x (3)", "X", "X"}, CodePage::cp866,
+         {"X", "X (2)", "x (3)", "X (4)", "X (5)"}, {0, 1, 0, 1, 1}},
         {"a taken suffix in another case", {"b (2)", "B", "b"}, CodePage::cp866, {"b (2)", "B", "b (3)"}, {0, 0, 1}},
     };
     for (const ClashCase& clash : cases) {

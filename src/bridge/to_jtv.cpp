@@ -360,12 +360,16 @@ std::vector<std::string> channel_names(const JtvBuilderState& state, std::vector
         names[i] = safe_name(by_id ? channel.id : channel.name_text, state.options.name_page);
         renamed[i] = !taken.insert(clash_key(names[i])).second;
     }
+    // For each clashing name, the number to try next: a thousand channels of
+    // one name take a thousand tries, not half a million.
+    std::unordered_map<std::string, std::uint64_t> next_number;
     for (std::size_t i = 0; i < count; ++i) {
         if (!renamed[i]) continue;
-        for (std::uint64_t n = 2;; ++n) {
+        for (std::uint64_t& n = next_number.try_emplace(clash_key(names[i]), 2).first->second;; ++n) {
             std::string candidate = names[i] + " (" + std::to_string(n) + ")";
             if (taken.insert(clash_key(candidate)).second) {
                 names[i] = std::move(candidate);
+                ++n;
                 break;
             }
         }
