@@ -10,6 +10,7 @@
 // (series with "Серия N" sub-titles, films with credits and a year, shows,
 // news every few hours, some titles over 100 bytes); every programme has a
 // description of a few hundred bytes of Cyrillic UTF-8 and a category.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -166,34 +167,21 @@ std::vector<Title> make_titles(std::mt19937& random) {
     return titles;
 }
 
-// Start and stop times as the document writes them, all at +0300.
-struct Clock {
-    int year = 2026, month = 12, day = 14, hour = 6, minute = 0;
-
-    void advance(int minutes) {
-        static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        minute += minutes;
-        hour += minute / 60;
-        minute %= 60;
-        while (hour >= 24) {
-            hour -= 24;
-            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-            if (++day > (month == 2 && leap ? 29 : kDays[month - 1])) {
-                day = 1;
-                if (++month > 12) {
-                    month = 1;
-                    ++year;
-                }
-            }
-        }
-    }
-
-    std::string text() const {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d00 +0300", year, month, day, hour, minute);
-        return buffer;
-    }
-};
+// A time as the document writes it, on the +0300 wall clock: `minutes`
+// after 06:00 on 14 December 2026.
+std::string xmltv_time(int minutes) {
+    using namespace std::chrono;
+    const local_days first_day = local_days{year{2026} / December / 14};
+    const local_time<std::chrono::minutes> time = first_day + hours{6} + std::chrono::minutes{minutes};
+    const local_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss<std::chrono::minutes> clock{time - day};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d%02u%02u%02d%02d00 +0300", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()));
+    return buffer;
+}
 
 // Minutes of one programme of each kind: 46 minutes on average over the mix.
 int duration(std::mt19937& random, Kind kind) {
@@ -258,7 +246,6 @@ std::uint64_t write_channel_programmes(Writer& out, std::mt19937& random, const 
     // News on some channels, every few hours.
     const int news_every = random() % 3 == 0 ? 0 : 120 + 60 * static_cast<int>(random() % 3);
     Title news{"Новости", Kind::news};
-    Clock clock;
     std::uint64_t programmes = 0;
     int since_news = 0;
     for (int elapsed = 0; elapsed < days * 24 * 60; ++programmes) {
@@ -268,9 +255,8 @@ std::uint64_t write_channel_programmes(Writer& out, std::mt19937& random, const 
             since_news = 0;
         }
         const int minutes = duration(random, title->kind);
-        Clock stop = clock;
-        stop.advance(minutes);
-        out << "  <programme start=\"" + clock.text() + "\" stop=\"" + stop.text() + "\" channel=\"" + channel.id +
+        out << "  <programme start=\"" + xmltv_time(elapsed) + "\" stop=\"" + xmltv_time(elapsed + minutes) +
+                   "\" channel=\"" + channel.id +
                    "\">\n    <title lang=\"ru\">" + escaped(title->text) + "</title>\n";
         if (title->kind == Kind::series) {
             out << "    <sub-title lang=\"ru\">Серия " + std::to_string(title->episode) + "</sub-title>\n";
@@ -296,7 +282,6 @@ std::uint64_t write_channel_programmes(Writer& out, std::mt19937& random, const 
             ++title->episode;
         }
         out << std::string("  </programme>\n");
-        clock = stop;
         elapsed += minutes;
         since_news += minutes;
     }
