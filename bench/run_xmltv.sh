@@ -19,6 +19,8 @@
 # Installs GNU time and unzip (and valgrind, for CALLGRIND=1) when missing (as root).
 #   bench/run_xmltv.sh       PAIRS=21 WARMUP=2 by default (a pair takes a few seconds)
 #   PROGRAM=path/to/skedmill-xmltv bench/run_xmltv.sh   measures another build
+#   DAYS="140 280" bench/run_xmltv.sh   the lengths of the documents whose peak
+#   memory is measured besides 14 days (default 140; the timings take 14)
 #   KEEP=directory bench/run_xmltv.sh   makes the inputs there and keeps them
 #   (made again only when missing), for profiling by hand
 # As root the timings run at nice -20.
@@ -54,14 +56,18 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [[ -n ${KEEP:-} ]] || rm -rf "$inputs"' EXIT
 
-# tv14: 14 days, tv140: 140 days; .xml plain, .xml.gz gzipped.
+# tvDAYS.xml plain, tvDAYS.xml.gz gzipped.
+read -r -a lengths <<<"14 ${DAYS:-140}"
 declare -A programmes
-for days in 14 140; do
-  if [[ ! -s $inputs/tv$days.xml.gz || ! -s $inputs/tv$days.count ]]; then
+inputs_list=()
+for days in "${lengths[@]}"; do
+  [[ -v programmes[$days] ]] && continue
+  if [[ ! -s $inputs/tv$days.xml || ! -s $inputs/tv$days.xml.gz || ! -s $inputs/tv$days.count ]]; then
     "$tools/skedmill_make_xmltv" "$inputs/tv$days.xml" "$days" >"$inputs/tv$days.count"
     gzip -6 -n -c "$inputs/tv$days.xml" >"$inputs/tv$days.xml.gz"
   fi
   programmes[$days]=$(cat "$inputs/tv$days.count")
+  inputs_list+=("tv$days.xml" "tv$days.xml.gz")
 done
 
 size() { stat -c %s "$1"; }
@@ -69,7 +75,6 @@ thousands() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }
 
 # One checked conversion of each input: its zip and standard output are the
 # references for the timed runs.
-inputs_list=(tv14.xml tv14.xml.gz tv140.xml tv140.xml.gz)
 for input in "${inputs_list[@]}"; do
   if ! "$program" to-jtv "$inputs/$input" -o "$work/$input.zip" >"$work/$input.out" 2>"$work/$input.err"; then
     echo "bench/run_xmltv.sh: to-jtv failed on $input:" >&2
@@ -77,10 +82,9 @@ for input in "${inputs_list[@]}"; do
     exit 1
   fi
   unzip -tq "$work/$input.zip" >/dev/null
+  # Plain or gzipped, the same document gives the same zip.
+  [[ $input == *.gz ]] && cmp "$work/${input%.gz}.zip" "$work/$input.zip"
 done
-# Plain or gzipped, the same document gives the same zip.
-cmp "$work/tv14.xml.zip" "$work/tv14.xml.gz.zip"
-cmp "$work/tv140.xml.zip" "$work/tv140.xml.gz.zip"
 : >"$work/floor.out"
 
 echo "input: 300 channels, $(thousands "${programmes[14]}") programmes (14 days); plain $(thousands "$(size "$inputs/tv14.xml")") B," \
