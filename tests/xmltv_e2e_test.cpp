@@ -100,7 +100,7 @@ const std::pair<std::string, std::string>& sport_pair() {
     return pair;
 }
 
-const std::string kGuideSummary = "skedmill-xmltv: 2 channels, 3 of 3 programmes written to ";
+const std::string kGuideSummary = "skedmill-xmltv: 2 channels, 3 of 3 programmes kept\n";
 
 // The program under test, run in a scratch directory with a known environment.
 ProcessResult xmltv(const ScratchDirectory& dir, std::vector<std::string> arguments, ProcessSettings settings = {}) {
@@ -215,7 +215,7 @@ TEST(XmltvToJtv, GuideToZipWithCp866Names) {
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out.zip"});
-    EXPECT_EQ(run.errors, kGuideSummary + "out.zip\n");
+    EXPECT_EQ(run.errors, kGuideSummary);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out.zip"}));
@@ -229,7 +229,7 @@ TEST(XmltvToJtv, ZipNamesInUtf8AndAnyCaseOfTheExtension) {
     dir.write("guide.xml", kGuide);
     const ProcessResult run =
         xmltv(dir, {"to-jtv", "--zip-names=utf-8", "guide.xml", "--output", "out.ZIP"}, with_epoch("1700000000"));
-    EXPECT_EQ(run.errors, kGuideSummary + "out.ZIP\n");
+    EXPECT_EQ(run.errors, kGuideSummary);
     EXPECT_EQ(run.exit_status, 0);
     // 1,700,000,000 s after 1970 is 2023-11-14 22:13:20 UTC.
     EXPECT_EQ(zip_listing(dir, "out.ZIP"), guide_listing("2023-11-14 22:13:20", true));
@@ -285,7 +285,7 @@ TEST(XmltvToJtv, GuideToDirectoryHoldsTheSamePairs) {
     for (const std::string output : {"guides/", "guides"}) {
         // "guides" exists on the second run: an existing directory, replaced whole.
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", output});
-        EXPECT_EQ(run.errors, kGuideSummary + output + "\n");
+        EXPECT_EQ(run.errors, kGuideSummary);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "guides"}));
         EXPECT_EQ(dir.read("guides/Sport.ndx"), sport_pair().first);
@@ -302,7 +302,7 @@ TEST(XmltvToJtv, DirectoryWithOtherFilesIsNeverReplaced) {
     std::filesystem::create_directory(dir.file("home"));
     dir.write("home/notes.txt", "keep me");
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "home"});
-    EXPECT_EQ(run.errors, kGuideSummary + "home\nskedmill-xmltv: output directory home holds more than .ndx and .pdt "
+    EXPECT_EQ(run.errors, kGuideSummary + "skedmill-xmltv: output directory home holds more than .ndx and .pdt "
                                           "files; give a new or empty directory\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "home"}));
@@ -339,7 +339,7 @@ TEST(XmltvToJtv, LanguageChoosesNamesAndTitlesAndCharsetTheBytes) {
     dir.write("guide.xml", kGuide);
     const ProcessResult run =
         xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--lang", "en,ru", "--charset", "koi8-r", "--name-by=name"});
-    EXPECT_EQ(run.errors, kGuideSummary + "out/\n");
+    EXPECT_EQ(run.errors, kGuideSummary);
     EXPECT_EQ(run.exit_status, 0);
     // "Погода" has no English title: the first one is taken. KOI8-R bytes.
     const auto first = pair_of({{ticks(2026, 12, 12, 18, 0), "News"},
@@ -385,7 +385,7 @@ TEST(XmltvToJtv, GzippedInputAndStandardInput) {
         ProcessSettings piped = epoch;
         piped.standard_input = input;
         const ProcessResult run = xmltv(dir, {"to-jtv", "-", "-o", "stdin.zip"}, piped);
-        EXPECT_EQ(run.errors, kGuideSummary + "stdin.zip\n");
+        EXPECT_EQ(run.errors, kGuideSummary);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(dir.read("stdin.zip"), dir.read("plain.zip"));
     }
@@ -501,7 +501,7 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
         ProcessSettings settings;
         settings.file_size_limit = c.file_size_limit;
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", c.output}, settings);
-        EXPECT_EQ(run.errors, summary + c.output + "\nskedmill-xmltv: cannot write " + c.output + "; nothing written\n");
+        EXPECT_EQ(run.errors, summary + "skedmill-xmltv: cannot write " + c.output + "; nothing written\n");
         EXPECT_EQ(run.exit_status, 1) << c.output;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "old", "out.zip"})) << c.output;
         EXPECT_EQ(dir.read("out.zip"), "previous output");
@@ -534,13 +534,13 @@ TEST(XmltvToJtv, ProgressLineOnATerminalFromFourMebibytes) {
         EXPECT_EQ(run.exit_status, 0) << input << more;
         return run.output;
     };
-    const std::string summary = kGuideSummary + "out.zip\r\n";
+    const std::string summary = "skedmill-xmltv: 2 channels, 3 of 3 programmes kept\r\n";
     EXPECT_EQ(on_terminal("below.xml", ""), summary);
     EXPECT_EQ(on_terminal("at.xml", ""), "\rreading: 4 MiB\r\n" + summary);
     EXPECT_EQ(on_terminal("above.xml", ""), "\rreading: 4 MiB\rreading: 5 MiB\r\n" + summary);
     EXPECT_EQ(on_terminal("above.xml", " --quiet"), "");
     // Not on a terminal: the summary only.
-    EXPECT_EQ(xmltv(dir, {"to-jtv", "above.xml", "-o", "out.zip"}).errors, kGuideSummary + "out.zip\n");
+    EXPECT_EQ(xmltv(dir, {"to-jtv", "above.xml", "-o", "out.zip"}).errors, kGuideSummary);
 }
 
 // Programmes with an impossible start, without a start, with a blank title,
@@ -559,19 +559,18 @@ const std::string kFlawedGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST(XmltvToJtv, SkippedProgrammesAreCountedAndStrictRefusesThem) {
     ScratchDirectory dir;
     dir.write("guide.xml", kFlawedGuide);
-    const auto summary = [](const std::string& output) {
-        return "skedmill-xmltv: channel A: 1 characters written as '?', not in cp1251\n"
-               "skedmill-xmltv: 1 channels, 2 of 5 programmes written to " + output + "\n"
-               "skedmill-xmltv: dropped: 1 without a title, 2 with a missing or impossible start\n"
-               "skedmill-xmltv: 0 titles cut, 1 characters written as '?'\n";
-    };
+    const std::string summary =
+        "skedmill-xmltv: channel A: 1 characters written as '?', not in cp1251\n"
+        "skedmill-xmltv: 1 channels, 2 of 5 programmes kept\n"
+        "skedmill-xmltv: dropped: 1 without a title, 2 with a missing or impossible start\n"
+        "skedmill-xmltv: 0 titles cut, 1 characters written as '?'\n";
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out.zip"});
-    EXPECT_EQ(run.errors, summary("out.zip"));
+    EXPECT_EQ(run.errors, summary);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(dir.exists("out.zip"));
 
     const ProcessResult strict = xmltv(dir, {"to-jtv", "guide.xml", "-o", "strict.zip", "--strict"});
-    EXPECT_EQ(strict.errors, summary("strict.zip") + "skedmill-xmltv: --strict: programmes were dropped or changed; nothing written\n");
+    EXPECT_EQ(strict.errors, summary + "skedmill-xmltv: --strict: programmes were dropped or changed; nothing written\n");
     EXPECT_EQ(strict.exit_status, 1);
     EXPECT_FALSE(dir.exists("strict.zip"));
     const ProcessResult quiet = xmltv(dir, {"to-jtv", "guide.xml", "-o", "strict.zip", "--strict", "--quiet"});
@@ -580,7 +579,7 @@ TEST(XmltvToJtv, SkippedProgrammesAreCountedAndStrictRefusesThem) {
 
     dir.write("clean.xml", kGuide);
     const ProcessResult clean = xmltv(dir, {"to-jtv", "clean.xml", "-o", "clean.zip", "--strict"});
-    EXPECT_EQ(clean.errors, kGuideSummary + "clean.zip\n");
+    EXPECT_EQ(clean.errors, kGuideSummary);
     EXPECT_EQ(clean.exit_status, 0);
 }
 
@@ -623,7 +622,7 @@ TEST(XmltvToJtv, ChannelReportsInTheSummary) {
         "skedmill-xmltv: channel ghost (id ghost): programmes only, no <channel> element\n"
         "skedmill-xmltv: channel same (2) (id b): renamed, its name was another channel's\n"
         "skedmill-xmltv: channel same (2): 1 titles cut to 4,999 bytes\n"
-        "skedmill-xmltv: 4 channels, 20 of 22 programmes written to out/\n"
+        "skedmill-xmltv: 4 channels, 20 of 22 programmes kept\n"
         "skedmill-xmltv: dropped: 1 with an earlier programme's start, 1 for room\n"
         "skedmill-xmltv: 1 titles cut, 0 characters written as '?'\n"
         "skedmill-xmltv: 1 <channel> elements ignored: their id was declared before\n";
@@ -654,7 +653,7 @@ TEST(XmltvToJtv, FromAndDaysKeepWholeDaysOfTheTargetClock) {
     dir.write("guide.xml", kDaysGuide);
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--from", "2026-12-11", "--days", "1"});
     EXPECT_EQ(run.errors,
-              "skedmill-xmltv: 1 channels, 2 of 6 programmes written to out/\n"
+              "skedmill-xmltv: 1 channels, 2 of 6 programmes kept\n"
               "skedmill-xmltv: dropped: 4 outside --from/--days\n");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(dir.read("out/D.ndx"),

@@ -68,7 +68,11 @@ struct ToJtvOptions {
     // --from/--days: keep programmes whose target wall-clock start lies in [window_start, window_end).
     std::optional<FILETIME> window_start;
     std::optional<FILETIME> window_end;
-    std::optional<std::string> gap_title;  // UTF-8
+    // UTF-8, folded like a title (one that is only white space adds
+    // nothing): an entry at a programme's stop (converted like its start;
+    // a stop that is missing, no time or not after the start is ignored)
+    // when the next programme starts later, and after the last one.
+    std::optional<std::string> gap_title;
 };
 
 // One channel's guide pair, ready to store.

@@ -153,7 +153,7 @@ bool read_input(const ToJtvRequest& request, const std::string& shown_name, Xmlt
     return false;
 }
 
-void print_summary(const ToJtvSummary& summary, const std::string& output, CodePage charset) {
+void print_summary(const ToJtvSummary& summary, CodePage charset) {
     for (const ChannelReport& channel : summary.channels) {
         if (channel.renamed) print_error(XmltvMessage::channel_renamed, {channel.name, channel.id});
         if (!channel.declared) print_error(XmltvMessage::channel_undeclared, {channel.name, channel.id});
@@ -180,7 +180,7 @@ void print_summary(const ToJtvSummary& summary, const std::string& output, CodeP
         replaced += channel.replaced_characters;
     }
     print_error(XmltvMessage::total_written,
-                {number(summary.channels.size()), number(summary.written), number(summary.programmes), output});
+                {number(summary.channels.size()), number(summary.written), number(summary.programmes)});
     const std::uint64_t dropped = std::uint64_t{summary.no_title} + summary.bad_start + summary.no_channel +
                                   summary.outside_window + same_start + no_room;
     if (dropped != 0) {
@@ -267,7 +267,7 @@ int run_to_jtv(const ToJtvRequest& request) {
         print_error(XmltvMessage::conversion_failed);
         return kXmltvExitFailure;
     }
-    if (!request.quiet) print_summary(summary, request.output, options.charset);
+    if (!request.quiet) print_summary(summary, options.charset);
     if (request.strict && summary.anything_dropped_or_changed()) {
         print_error(XmltvMessage::strict_refused);
         return kXmltvExitFailure;
