@@ -12,9 +12,9 @@
 #   and prints the median of the per-pair ratios; the zip of the last timed
 #   run must equal the checked one;
 # - measures the maximum resident set size (GNU time, %M) of the program and
-#   of the floor for every input, against 32 MiB plus twice the zip's size.
-# - with CALLGRIND=1, counts the instructions of the 14-day conversion and of
-#   its floor with valgrind's callgrind (noise-free on a busy machine; a few
+#   of the floor for every input, against 32 MiB plus twice the zip's size;
+# - with CALLGRIND=1, counts the instructions of the 14-day conversions and of
+#   their floors with valgrind's callgrind (noise-free on a busy machine; a few
 #   minutes), and splits the program's between its rooms.
 # Installs GNU time and unzip (and valgrind, for CALLGRIND=1) when missing (as root).
 #   bench/run_xmltv.sh       PAIRS=21 WARMUP=2 by default (a pair takes a few seconds)
