@@ -2,6 +2,9 @@
 //   a.txt  32,755 entries with empty titles: the most entries a guide holds
 //   b.txt  2,900 entries with 20-byte titles: a guide's title space nearly full
 //   c.txt  a week of one channel, about 400 entries with realistic titles
+//   r.txt  a.txt's shape with a random date and time in every entry (years
+//          1601..9999, four digits like a's): no entry shares its day with
+//          the one before, so every conversion works a new date out
 //   make_listings DIRECTORY
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +34,23 @@ struct Clock {
                 }
             }
         }
+    }
+
+    // Day `n` since 1601-01-01 (a Monday) at hh:mm, by walking whole years and
+    // months: slow and plain, apart from the program's own calendar.
+    static Clock on_day(std::uint32_t n, int hour, int minute) {
+        static const std::uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        Clock clock{1601, 1, 1, hour, minute, static_cast<int>(n % 7) + 1};
+        const auto leap = [](int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; };
+        clock.year += static_cast<int>(n / 146'097) * 400;  // whole 400-year cycles
+        n %= 146'097;
+        for (std::uint32_t length; n >= (length = leap(clock.year) ? 366 : 365); n -= length) ++clock.year;
+        for (std::uint32_t length; n >= (length = clock.month == 2 && leap(clock.year) ? 29 : kDays[clock.month - 1]);
+             n -= length) {
+            ++clock.month;
+        }
+        clock.day = static_cast<int>(n) + 1;
+        return clock;
     }
 
     std::string line() const {
@@ -87,5 +107,14 @@ int main(int argc, char** argv) {
         c += clock.line() + title_of_length(random, 8 + random() % 40) + "\r\n";
     }
     write(directory + "/c.txt", c);
+
+    // 3,067,671 days from 1601-01-01 to 9999-12-31.
+    std::string r;
+    for (int i = 0; i < 32755; ++i) {
+        const auto day = static_cast<std::uint32_t>(random() % 3'067'671);
+        const auto minute_of_day = static_cast<int>(random() % 1440);
+        r += Clock::on_day(day, minute_of_day / 60, minute_of_day % 60).line() + std::string(1, '\0') + "\r\n";
+    }
+    write(directory + "/r.txt", r);
     return 0;
 }

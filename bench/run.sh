@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times generate and extract on the three benchmark guides, and a usage-error
+# Times generate and extract on the four benchmark guides, and a usage-error
 # run, each against its floor: a static C program that does only what that
 # run cannot avoid (start and print two lines; or that plus the run's file
 # I/O, bench/start_floor.c and bench/io_floor.c). The program and its floor
@@ -52,24 +52,24 @@ printf '%s\r\n.txt file created success.\r\n' "$banner" >"$work/extract.out"
 # each other: a listing with empty titles does not read back as it was written.
 # The pairs and listings made here are the references for the timed runs.
 size() { stat -c %s "$1"; }
-for guide in a b c; do
+for guide in a b c r; do
   "$program" "$work/$guide" >/dev/null
   cp "$work/$guide.ndx" "$work/x$guide.ndx"
   cp "$work/$guide.pdt" "$work/x$guide.pdt"
   "$program" "$work/x$guide" /extract >/dev/null
   for file in "$guide.ndx" "$guide.pdt" "x$guide.txt"; do cp "$work/$file" "$work/$file.reference"; done
 done
-# Titles read back unchanged, except guide a's, which are a NUL each: empty.
+# Titles read back unchanged, except those of guides a and r, which are a
+# NUL each: empty.
 cmp "$work/xb.txt" "$work/b.txt" && cmp "$work/xc.txt" "$work/c.txt"
-cmp "$work/xa.txt" <(tr -d '\0' <"$work/a.txt")
+cmp "$work/xa.txt" <(tr -d '\0' <"$work/a.txt") && cmp "$work/xr.txt" <(tr -d '\0' <"$work/r.txt")
 
-names=(usage "generate a" "extract a" "generate b" "extract b" "generate c" "extract c")
+names=(usage "generate a" "extract a" "generate b" "extract b" "generate c" "extract c" "generate r" "extract r")
 commands=() floors=() expected=() statuses=() targets=()
 commands+=("$program"); floors+=("$tools/skedmill_start_floor"); expected+=(usage); statuses+=(1); targets+=(1.15)
-for guide in a b c; do
+for guide in a b c r; do
   target=-
-  [[ $guide == a ]] && target=1.5
-  [[ $guide == c ]] && target=1.3
+  [[ $guide == [acr] ]] && target=1.3
   commands+=("$program $work/$guide")
   floors+=("$tools/skedmill_io_floor -r $work/$guide.txt -w $work/f$guide.ndx $(size "$work/$guide.ndx") -w $work/f$guide.pdt $(size "$work/$guide.pdt")")
   expected+=(generate); statuses+=(0); targets+=($target)
@@ -83,7 +83,8 @@ calls() {
   awk '/total/ { print $4 }' "$work/strace.txt"
 }
 
-echo "guides: a = 32,755 entries, empty titles; b = 2,900 entries, 20-byte titles; c = a week, 400 entries"
+echo "guides: a = 32,755 entries, empty titles; b = 2,900 entries, 20-byte titles; c = a week, 400 entries;"
+echo "r = a with a random date in every entry"
 echo "each run against its floor, A B A B, $pairs timed pairs after $warmup; ratio = median of the pair ratios of"
 echo "wall time (quartiles), cpu ratio = the same of processor time; calls = system calls of the run and of its floor"
 printf '%-11s %9s %9s %10s %10s %6s %11s %9s %6s %6s %6s\n' run "mean (ms)" "min (ms)" "floor mean" "floor min" ratio quartiles "cpu ratio" target calls floor
@@ -99,7 +100,7 @@ for i in "${!names[@]}"; do
     "$(calls "${command[@]}")" "$(calls "${floor[@]}")"
 done
 # The last timed runs left the same files as the reference runs.
-for guide in a b c; do
+for guide in a b c r; do
   for file in "$guide.ndx" "$guide.pdt" "x$guide.txt"; do cmp "$work/$file" "$work/$file.reference"; done
 done
 echo

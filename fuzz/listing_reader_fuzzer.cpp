@@ -1,21 +1,31 @@
 // Any bytes through the listing reader: it must stop, never overflow, and
-// every entry it yields must carry a title that generate could store.
+// every entry it yields must carry a title that generate could store. The
+// bytes are read twice: with a buffer that holds whole entries, where the
+// fast path reads every entry after the first that lies whole in it, and
+// with a 2-byte buffer, which holds no entry whole and leaves every entry to
+// the general path. Both must give the same entries and end the same way.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "formats/memory_listing.hpp"
 #include "formats/text_listing.hpp"
 #include "fuzz_support.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace skedmill;
+namespace {
+
+using namespace skedmill;
+
+// Reads every entry, checks it, and gives the entries as listing lines
+// (unambiguous: a title holds no LF) and how the reading ended.
+std::string read_and_check(const std::uint8_t* data, std::size_t size, std::size_t buffer_size, ListingRead& ending) {
     MemoryListing listing{{reinterpret_cast<const char*>(data), size}};
     ListingReader reader;
-    start_memory_listing(reader, listing, fuzz::kReaderBuffer);
+    start_memory_listing(reader, listing, buffer_size);
     ListingEntry entry;
     std::size_t entries = 0;
-    ListingRead read;
-    while ((read = read_entry(reader, entry)) == ListingRead::entry) {
+    std::string read_entries;
+    while ((ending = read_entry(reader, entry)) == ListingRead::entry) {
         // An empty title comes only from a NUL as the title's first byte.
         FUZZ_CHECK(entry.title.size() <= kMaxTitleLength);
         FUZZ_CHECK(entry.title.find('\0') == std::string::npos);
@@ -26,7 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // Every entry takes at least its six digits and one title byte.
         FUZZ_CHECK(++entries <= size / 7);
+        append_listing_entry(read_entries, entry, entry.title);
     }
-    FUZZ_CHECK(read != ListingRead::read_error);  // memory never fails
+    FUZZ_CHECK(ending != ListingRead::read_error);  // memory never fails
+    return read_entries;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ListingRead fast_ending;
+    ListingRead general_ending;
+    const std::string with_fast_path = read_and_check(data, size, fuzz::kReaderBuffer, fast_ending);
+    const std::string general_path_only = read_and_check(data, size, 2, general_ending);
+    FUZZ_CHECK(with_fast_path == general_path_only);
+    FUZZ_CHECK(fast_ending == general_ending);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +51,8 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 RunResult ScratchDirectory::run_process(const std::vector<std::string>& arguments, std::uint64_t file_size_limit,
-                                        std::optional<unsigned> umask_bits) const {
+                                        std::optional<unsigned> umask_bits,
+                                        const std::vector<std::pair<std::string, std::string>>& variables) const {
     const ProgramUnderTest& under_test = program_under_test();
     std::vector<std::string> words = under_test.runner;
     words.push_back(under_test.program);
@@ -79,6 +82,7 @@ RunResult ScratchDirectory::run_process(const std::vector<std::string>& argument
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
         }
         if (umask_bits) umask(static_cast<mode_t>(*umask_bits));
+        for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -93,6 +97,62 @@ RunResult ScratchDirectory::run_process(const std::vector<std::string>& argument
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
+
+bool closes_can_fail() {
+#ifdef SKEDMILL_FAIL_CLOSE_PRELOAD
+    return program_under_test().runner.empty();
+#else
+    return false;
+#endif
+}
+
+RunResult ScratchDirectory::run_failing_close(const std::vector<std::string>& arguments,
+                                              const std::string& failing) const {
+#ifdef SKEDMILL_FAIL_CLOSE_PRELOAD
+    const std::string preload = SKEDMILL_FAIL_CLOSE_PRELOAD;
+#else
+    const std::string preload;
+#endif
+    // AddressSanitizer wants its runtime loaded first; the preloaded close() comes before it.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizer_options =
+        std::string(asan_options ? asan_options : "") + (asan_options ? ":" : "") + "verify_asan_link_order=0";
+    return run_process(arguments, 0, std::nullopt,
+                       {{"LD_PRELOAD", preload}, {"SKEDMILL_FAIL_CLOSE", failing}, {"ASAN_OPTIONS", sanitizer_options}});
+}
+
+FifoFeeder::FifoFeeder(const ScratchDirectory& dir, const std::string& name, std::vector<std::string> pieces) {
+    const std::string path = dir.file(name);
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + name);
+    std::signal(SIGPIPE, SIG_IGN);  // a program that stops reading early must not end the test
+    thread_ = std::thread([path, pieces = std::move(pieces)] {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto pause = std::chrono::milliseconds(1);
+        int fifo;
+        // Opening for writing without waiting fails until the program opens it for reading.
+        while ((fifo = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            if (errno != ENXIO || Clock::now() > deadline) return;
+            std::this_thread::sleep_for(pause);
+        }
+        fcntl(fifo, F_SETFL, 0);  // writes wait again
+        for (const std::string& piece : pieces) {
+            if (write(fifo, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+            // The pipe's lock is held through a read, so no bytes left means
+            // that read has returned: the next piece comes to another one.
+            // POLLERR: the program closed its end without reading on.
+            int unread = 0;
+            pollfd writer{fifo, POLLOUT, 0};
+            while (ioctl(fifo, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline &&
+                   !(poll(&writer, 1, 0) == 1 && (writer.revents & POLLERR))) {
+                std::this_thread::sleep_for(pause);
+            }
+        }
+        close(fifo);
+    });
+}
+
+FifoFeeder::~FifoFeeder() { thread_.join(); }
 
 std::pair<bool, unsigned> regular_file_mode(const ScratchDirectory& dir, const std::string& name) {
     struct stat status;

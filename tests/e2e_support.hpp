@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,19 @@ public:
         return run_process(arguments, 0, umask_bits);
     }
 
+    // Runs the program as `run` does, with these variables (NAME, value) added
+    // to its environment.
+    RunResult run_with_environment(const std::vector<std::string>& arguments,
+                                   const std::vector<std::pair<std::string, std::string>>& variables) const {
+        return run_process(arguments, 0, std::nullopt, variables);
+    }
+
+    // Runs the program as `run` does, with every close() of a file named
+    // `failing` (in any directory) failing with EIO after closing it, as on a
+    // network file system that reports a lost write only then. Only where
+    // closes_can_fail().
+    RunResult run_failing_close(const std::vector<std::string>& arguments, const std::string& failing) const;
+
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
@@ -64,11 +78,34 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    // Both settings apply in the program's own process, between fork and exec.
+    // The settings apply in the program's own process, between fork and exec.
     RunResult run_process(const std::vector<std::string>& arguments, std::uint64_t file_size_limit,
-                          std::optional<unsigned> umask_bits) const;
+                          std::optional<unsigned> umask_bits,
+                          const std::vector<std::pair<std::string, std::string>>& variables = {}) const;
 
     std::string path_;
+};
+
+// Whether run_failing_close can make a close fail: a close() preloaded into
+// the program (tests/fail_close_preload.cpp), which only a dynamically
+// linked Linux program run directly (no runner) takes.
+bool closes_can_fail();
+
+// Makes a FIFO named `name` in `dir` and feeds it `pieces` from a thread of
+// the test: each piece is written once the reader has taken everything before
+// it, so each reaches the program as a read of its own (a short read), and
+// the FIFO is closed after the last (the end of the file). POSIX only. Gives
+// up after some seconds when no one opens the FIFO or reads on; destruction
+// waits for the thread.
+class FifoFeeder {
+public:
+    FifoFeeder(const ScratchDirectory& dir, const std::string& name, std::vector<std::string> pieces);
+    ~FifoFeeder();
+    FifoFeeder(const FifoFeeder&) = delete;
+    FifoFeeder& operator=(const FifoFeeder&) = delete;
+
+private:
+    std::thread thread_;
 };
 
 // Whether the file is a regular one (not followed if a symbolic link), and

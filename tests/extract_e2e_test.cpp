@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.hpp"
@@ -302,6 +304,56 @@ TEST_F(ExtractOnPosix, ReadErrors) {
         EXPECT_EQ(output_with("Read error!"), result.output);
         EXPECT_EQ(1, result.exit_status);
         EXPECT_EQ("", dir.read("tv.txt"));
+    }
+}
+
+// A failed close of the listing is a write error; the pair is only read, so
+// its closes are not looked at.
+TEST_F(ExtractOnPosix, FailedCloseOfTheListing) {
+    if (!closes_can_fail()) GTEST_SKIP() << "no close() can be made to fail in this program";
+    const std::pair<const char*, const char*> cases[] = {
+        {"tv.txt", "Write error!"}, {"tv.ndx", ".txt file created success."}, {"tv.pdt", ".txt file created success."}};
+    for (const auto& [failing, message] : cases) {
+        SCOPED_TRACE(failing);
+        ScratchDirectory dir;
+        dir.write("tv.ndx", one_entry_index());
+        dir.write("tv.pdt", one_entry_program_data());
+        const RunResult result = dir.run_failing_close({"tv", "/extract"}, failing);
+        EXPECT_EQ(output_with(message), result.output);
+        EXPECT_EQ(std::string(failing) == "tv.txt" ? 1 : 0, result.exit_status);
+        EXPECT_EQ(one_entry_listing(), dir.read("tv.txt")) << "every byte was written before the close";
+    }
+}
+
+// An index or program data file that is a pipe hands its bytes over in
+// pieces, each read coming back short; the reads go on to the end and put
+// each piece after the one before. The pieces cut the count field, the
+// header, the records and the titles.
+TEST_F(ExtractOnPosix, PairReadFromFifosInPieces) {
+    const std::string program_data = kHeader + le16(4) + "News" + le16(4) + "Film" + le16(7) + "Weather";
+    const std::string index = le16(3) + index_record(kNewsTime, 26) + index_record(kNewsTime + 60 * kTicksPerSecond, 32) +
+                              index_record(kNewsTime + 120 * kTicksPerSecond, 38);
+    const std::vector<std::string> index_pieces = {index.substr(0, 1), index.substr(1, 5), index.substr(6, 1),
+                                                   index.substr(7, 7), index.substr(14)};
+    const std::vector<std::string> program_data_pieces = {program_data.substr(0, 1), program_data.substr(1, 25),
+                                                          program_data.substr(26, 3), program_data.substr(29)};
+    for (const bool index_in_pieces : {true, false}) {
+        for (const bool program_data_in_pieces : {true, false}) {
+            if (!index_in_pieces && !program_data_in_pieces) continue;
+            SCOPED_TRACE(testing::Message() << (index_in_pieces ? "index from a FIFO " : "")
+                                            << (program_data_in_pieces ? "program data from a FIFO" : ""));
+            ScratchDirectory dir;
+            std::optional<FifoFeeder> index_feeder, program_data_feeder;
+            if (index_in_pieces) index_feeder.emplace(dir, "tv.ndx", index_pieces);
+            else dir.write("tv.ndx", index);
+            if (program_data_in_pieces) program_data_feeder.emplace(dir, "tv.pdt", program_data_pieces);
+            else dir.write("tv.pdt", program_data);
+            const RunResult result = dir.run({"tv", "/extract"});
+            EXPECT_EQ(kSuccess, result.output);
+            EXPECT_EQ(0, result.exit_status);
+            EXPECT_EQ("24 4 2000 18 30 1\r\nNews\r\n24 4 2000 18 31 1\r\nFilm\r\n24 4 2000 18 32 1\r\nWeather\r\n",
+                      dir.read("tv.txt"));
+        }
     }
 }
 

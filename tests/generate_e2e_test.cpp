@@ -96,6 +96,29 @@ TEST(Generate, WeekdayHasNoEffect) {
     }
 }
 
+// The same start time spelt with signs, leading zeros and numbers past
+// 65,535 (kept modulo 65,536), as the first entry and as a later one: the
+// first entry is read by the reader's general path, a later one by its fast
+// path.
+TEST(Generate, SignedAndWrappedNumbersOnFirstAndLaterEntries) {
+    const char* spellings[] = {
+        "+24 +4 +2000 +18 +30 +1",
+        "0024 04 002000 018 030 -6",
+        "65560 65540 67536 65554 -65506 1",     // 24 + 65536, 4 + 65536, 2000 + 65536, ...
+        "-65512 -65532 -63536 -65518 +30 7",    // 24 - 65536, 4 - 65536, 2000 - 65536, ...
+        "24\t4\v2000\f18\r30\r\n\r\n1",
+    };
+    for (const char* numbers : spellings) {
+        SCOPED_TRACE(numbers);
+        ScratchDirectory dir;
+        const RunResult result = generate(dir, std::string(numbers) + "\r\nNews\r\n" + numbers + "\r\nFilm\r\n" +
+                                                   numbers + " Weather\r\n");
+        EXPECT_EQ(kSuccess, result.output);
+        EXPECT_EQ(0, result.exit_status);
+        expect_pair(dir, expected_pair({{kNewsTime, "News"}, {kNewsTime, "Film"}, {kNewsTime, "Weather"}}, 3));
+    }
+}
+
 TEST(Generate, ReplacesALongerExistingPair) {
     ScratchDirectory dir;
     dir.write("tv.ndx", std::string(5000, 'i'));
@@ -347,6 +370,24 @@ TEST_F(GenerateOnPosix, ModeOfNewFiles) {
         for (const char* output : {"tv.ndx", "tv.pdt"}) {
             EXPECT_EQ(std::make_pair(true, 0666u & ~mask), regular_file_mode(dir, output)) << output;
         }
+    }
+}
+
+// A close that fails is a write error, whichever output it is; the listing
+// is only read, so its close is not looked at.
+TEST_F(GenerateOnPosix, FailedCloseOfEitherOutput) {
+    if (!closes_can_fail()) GTEST_SKIP() << "no close() can be made to fail in this program";
+    const std::pair<const char*, const char*> cases[] = {
+        {"tv.ndx", "Write error!"}, {"tv.pdt", "Write error!"}, {"tv.txt", ".ndx and .pdt files created success."}};
+    for (const auto& [failing, message] : cases) {
+        SCOPED_TRACE(failing);
+        ScratchDirectory dir;
+        dir.write("tv.txt", one_entry_listing());
+        const RunResult result = dir.run_failing_close({"tv"}, failing);
+        EXPECT_EQ(output_with(message), result.output);
+        EXPECT_EQ(std::string(failing) == "tv.txt" ? 0 : 1, result.exit_status);
+        // Every byte was written before the close.
+        expect_pair(dir, {one_entry_index(), one_entry_program_data()});
     }
 }
 

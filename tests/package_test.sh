@@ -2,13 +2,16 @@
 # Makes the packages of each build directory given (cpack), unpacks every one
 # into a scratch directory (dpkg -x, tar, cmake -E tar; nothing is installed)
 # and checks it:
-#   - it holds exactly the program and, on Linux, its manual page;
+#   - it holds exactly the two programs, skedmill and skedmill-xmltv, and,
+#     on Linux, their manual pages;
 #   - a Linux program is static (no program interpreter, no shared library)
-#     and built for the architecture its package names;
-#   - the packaged program converts the example listing both ways, under
+#     and built for the architecture its package names; a Windows program is
+#     32-bit x86 and imports only Windows' own DLLs;
+#   - the packaged skedmill converts the example listing both ways, under
 #     qemu-user or Wine where it needs one, and every output byte (both
 #     messages, the guide pair, the listing written back) is the native
 #     build's;
+#   - the packaged skedmill-xmltv starts and gives its version there;
 #   - SHA256SUMS beside the packages names each of them and checks out.
 # The first build directory is the native one whose program gives the
 # reference bytes (the release build, which makes the .deb and the x86_64
@@ -29,11 +32,31 @@ trap cleanup EXIT
 
 fail() { echo "FAILED: $*"; exit 1; }
 
+# holds_exactly PACKAGE ROOT FILE...: the files of PACKAGE, unpacked under
+# ROOT (directories aside), are exactly FILE... (paths from ROOT, each
+# starting with ./).
+holds_exactly() {
+  local package=$1 root=$2
+  shift 2
+  [[ $(cd "$root" && find . ! -type d | LC_ALL=C sort) == $(printf '%s\n' "$@" | LC_ALL=C sort) ]] ||
+    fail "$package holds $(cd "$root" && find . ! -type d)"
+}
+
+# xmltv_version PROGRAM [RUNNER...]: skedmill-xmltv --version exits 0 and
+# names the program's version first.
+xmltv_version() {
+  local program=$1 out
+  shift
+  out=$("$@" "$program" --version) || fail "$program --version failed"
+  [[ $(head -n 1 <<<"$out" | tr -d '\r') == "skedmill-xmltv 1.0.0" ]] || fail "$program --version: $out"
+}
+
 cmake --build "$native" >/dev/null
 convert_example "$scratch/native" "$native/skedmill"
 cmp examples/tv.txt "$scratch/native/back/tv.txt" || fail "the native build does not give the example back"
 [[ $(tr -d '\r' <"$scratch/native/out") == *".ndx and .pdt files created success."*".txt file created success." ]] ||
   fail "native build: $(cat "$scratch/native/out")"
+xmltv_version "$native/skedmill-xmltv"
 
 # static_for PROGRAM ARCH: an ELF program for ARCH that needs no loader and no shared library.
 static_for() {
@@ -54,16 +77,28 @@ static_for() {
   echo "  $(basename "$1") for $2: no program interpreter, no shared library; ldd: $(ldd "$1" 2>&1 | head -n 1 | tr -d '\t')"
 }
 
+# windows_program PROGRAM: a 32-bit x86 Windows program that imports no DLL
+# but Windows' own.
+windows_program() {
+  [[ $(i686-w64-mingw32-objdump -f "$1") == *"file format pei-i386"* ]] || fail "$1 is not a 32-bit x86 Windows program"
+  cmake -DOBJDUMP=i686-w64-mingw32-objdump -DPROGRAM="$1" -P cmake/check_imports.cmake >/dev/null ||
+    fail "$1 needs a DLL that Windows does not have"
+  echo "  $(basename "$1"): 32-bit x86 Windows, Windows' own DLLs only"
+}
+
 check_deb() {
   local root
   root=$(mktemp -d -p "$scratch")
   dpkg -x "$1" "$root"
-  [[ $(cd "$root" && find . ! -type d | sort) == $'./usr/bin/skedmill\n./usr/share/man/man1/skedmill.1' ]] ||
-    fail "$1 holds $(cd "$root" && find . ! -type d)"
+  holds_exactly "$1" "$root" ./usr/bin/skedmill ./usr/bin/skedmill-xmltv \
+                ./usr/share/man/man1/skedmill.1 ./usr/share/man/man1/skedmill-xmltv.1
   static_for "$root/usr/bin/skedmill" "$(uname -m)"
+  static_for "$root/usr/bin/skedmill-xmltv" "$(uname -m)"
   convert_example "$root/run" "$root/usr/bin/skedmill"
   same_outputs "$scratch/native" "$root/run" || fail "$1 does not give the native build's bytes"
-  echo "  holds the program and its manual page; converts the example both ways to the native build's bytes"
+  xmltv_version "$root/usr/bin/skedmill-xmltv"
+  echo "  holds both programs and their manual pages; skedmill converts the example both ways to the native"
+  echo "  build's bytes; skedmill-xmltv gives its version"
 }
 
 check_tgz() {
@@ -73,31 +108,38 @@ check_tgz() {
   local root
   root=$(mktemp -d -p "$scratch")
   tar -xzf "$1" -C "$root"
-  [[ $(cd "$root" && find . ! -type d | sort) == "./$top/bin/skedmill"$'\n'"./$top/share/man/man1/skedmill.1" ]] ||
-    fail "$1 holds $(cd "$root" && find . ! -type d)"
+  holds_exactly "$1" "$root" "./$top/bin/skedmill" "./$top/bin/skedmill-xmltv" \
+                "./$top/share/man/man1/skedmill.1" "./$top/share/man/man1/skedmill-xmltv.1"
   static_for "$root/$top/bin/skedmill" "$arch"
+  static_for "$root/$top/bin/skedmill-xmltv" "$arch"
   local runner
   runner=$(emulator_of "$build")
   convert_example "$root/run" "$root/$top/bin/skedmill" $runner
   same_outputs "$scratch/native" "$root/run" || fail "$1 does not give the native build's bytes"
-  echo "  holds the program and its manual page; converts the example both ways${runner:+ under $runner} to the native build's bytes"
+  xmltv_version "$root/$top/bin/skedmill-xmltv" $runner
+  echo "  holds both programs and their manual pages; skedmill converts the example both ways${runner:+ under $runner}"
+  echo "  to the native build's bytes; skedmill-xmltv gives its version"
 }
 
 check_zip() {
   local root
   root=$(mktemp -d -p "$scratch")
   (cd "$root" && cmake -E tar xf "$1")
-  [[ $(cd "$root" && find . ! -type d) == ./skedmill.exe ]] || fail "$1 holds $(cd "$root" && find . ! -type d)"
-  # The shipped .exe is 32-bit; Wine runs it only where the kernel runs 32-bit x86 code.
+  holds_exactly "$1" "$root" ./skedmill.exe ./skedmill-xmltv.exe
+  windows_program "$root/skedmill.exe"
+  windows_program "$root/skedmill-xmltv.exe"
+  # The shipped .exe files are 32-bit; Wine runs them only where the kernel runs 32-bit x86 code.
   if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    echo "  holds skedmill.exe; not run: this machine cannot execute 32-bit x86 code"
+    echo "  holds skedmill.exe and skedmill-xmltv.exe; not run: this machine cannot execute 32-bit x86 code"
     return
   fi
   # The Windows lane's prefix when there is one.
   start_wine "$2/wine-prefix" win32 /usr/lib/wine/wine
   convert_example "$root/run" "$root/skedmill.exe" /usr/lib/wine/wine
   same_outputs "$scratch/native" "$root/run" || fail "$1 does not give the native build's bytes"
-  echo "  holds skedmill.exe; converts the example both ways under Wine to the native build's bytes"
+  xmltv_version "$root/skedmill-xmltv.exe" /usr/lib/wine/wine
+  echo "  holds skedmill.exe and skedmill-xmltv.exe; skedmill converts the example both ways under Wine to the"
+  echo "  native build's bytes; skedmill-xmltv gives its version"
 }
 
 for build in "$@"; do

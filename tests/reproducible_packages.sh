@@ -5,14 +5,20 @@
 # x86_64 .tar.gz), one cross .tar.gz (ARCH, default mips) and the Windows
 # .zip, and compares every package and SHA256SUMS byte for byte;
 # `sha256sum -c SHA256SUMS` must pass in every build directory. Needs the
-# compilers of the cross lane and the Windows lane.
+# compilers of the cross lane and the Windows lane. The libraries that
+# tests/build_dependencies.sh builds from Debian's sources are built once,
+# here, and both clones link the same ones, as they link the same Debian
+# packages.
 #   tests/reproducible_packages.sh [ARCH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-mips}
 commit=$(git rev-parse HEAD)
+tree=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+[[ $arch != mips* ]] || bash tests/build_dependencies.sh "linux-$arch"
+bash tests/build_dependencies.sh windows-i686
 
 build_copy() {  # build_copy DIR UMASK
   (
@@ -20,6 +26,7 @@ build_copy() {  # build_copy DIR UMASK
     git clone -q "$PWD" "$1"
     cd "$1"
     git checkout -q --detach "$commit"
+    ln -s "$tree/build-deps" build-deps
     cmake --preset release >/dev/null
     cmake --build --preset release >/dev/null
     (cd build && cpack >/dev/null)

@@ -67,6 +67,9 @@ TEST(StartTime, ValidityLimits) {
         {{1900, 13, 0, 1, 0, 0, 0, 0}, false},
         {{2023, 13, 0, 31, 0, 0, 0, 0}, false},
         {{2000, 14, 0, 1, 0, 0, 0, 0}, false},
+        {{2000, 16, 0, 1, 0, 0, 0, 0}, false},        // months that a table of 16 month lengths
+        {{2000, 17, 0, 1, 0, 0, 0, 0}, false},        // would read as January
+        {{2024, 18, 0, 29, 0, 0, 0, 0}, false},       // and as February of a leap year
         {{2000, 65535, 0, 1, 0, 0, 0, 0}, false},     // month -1 as read from a listing
         {{2000, 4, 0, 0, 0, 0, 0, 0}, false},
         {{2000, 4, 0, 30, 0, 0, 0, 0}, true},
@@ -198,9 +201,11 @@ TEST(StartTime, ConsecutiveDaysRoundTripWithAdvancingWeekday) {
 
 // Every day from 1 January 1601 to the last start time below 2^63 against
 // a calendar kept here day by day, each at a different time of day; the
-// conversions count cycles of 400, 100 and 4 years and clamp at their ends,
-// so every day is tried, also through a RecentDay (a new day, then the same
-// day again).
+// conversions evaluate divisions by multiplications that are exact only over
+// limited ranges, so every day is tried, also through a RecentDay (a new day,
+// then the same day again). The times of day step by 7,919 seconds, prime to
+// the 86,400 of a day, so every second of the day and every millisecond comes
+// up too.
 TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
     const auto days_in = [](std::uint32_t year, std::uint32_t month) -> std::uint32_t {
         if (month == 2) return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;

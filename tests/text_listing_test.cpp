@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/memory_listing.hpp"
@@ -10,6 +14,7 @@ namespace skedmill {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // Reads everything and describes it: one "d m y h mi wd [title]" line per
 // entry, then how the listing ended.
@@ -55,9 +60,21 @@ const ReadCase kReadCases[] = {
     {"final title without line break", "1 1 2000 0 0 1\nNews", "1 1 2000 0 0 1 [News]\nend"},
     {"signs, zeros and wrap-around", "+24 -1 70000 65536 007 -65535\nT", "24 65535 4464 0 7 1 [T]\nend"},
     {"unbounded digit run", "1 1 123456789012345678901234567890 0 0 1\nT", "1 1 2770 0 0 1 [T]\nend"},
+    {"every number signed, title on the numbers line", "+25 +4 +2000 +18 +30 +1 News\r\n",
+     "25 4 2000 18 30 1 [News]\nend"},
+    {"negative numbers", "-1 -0 -2 -65535 -65536 -7\nT\n", "65535 0 65534 1 0 65529 [T]\nend"},
+    {"signs on numbers past 65,535 and leading zeros", "-70000 +70000 -0065537 +00001 -00001 +0000\nT",
+     "61072 4464 65535 1 65535 0 [T]\nend"},
     {"integer ends at the next sign", "1 1 2000 10-5 1\nT", "1 1 2000 10 65531 1 [T]\nend"},
     {"sign followed by a blank", "- 5 1 2000 0 0 1\nT\n", "end"},
     {"lone sign", "1 1 2000 0 0 +\nT\n", "end"},
+    {"lone minus before the title", "1 1 2000 0 0 -\nT\n", "end"},
+    {"sign after a sign", "1 1 2000 0 0 +-1\nT\n", "end"},
+    {"a letter where a sign could stand", "1 1 2000 0 0 x5\nT\n", "end"},
+    {"a letter before the first number", "x1 1 2000 0 0 1\nT\n", "end"},
+    {"a byte next to the signs and digits", "1 1 2000 0 0 ,5\nT\n", "end"},
+    {"bytes just past the digits", "1 1 2000 0 0 :5\nT\n", "end"},
+    {"bytes just before the digits", "1 1 2000 0 0 /5\nT\n", "end"},
     {"byte-order mark", "\xEF\xBB\xBF" "1 1 2000 0 0 1\nT\n", "end"},
     {"empty file", "", "end"},
     {"only white space", " \r\n\t\r\n\v\f", "end"},
@@ -82,12 +99,27 @@ const ReadCase kReadCases[] = {
     {"bytes 0x80..0xFF are ordinary", "1 1 2000 0 0 1\n\xD0\x9D\xFF\x80\n", "1 1 2000 0 0 1 [\xD0\x9D\xFF\x80]\nend"},
 };
 
-TEST(TextListing, ReadingRulesAtEveryChunkAndBufferSize) {
+// The first entry of a listing is read by the general path (the buffer is
+// still empty when it starts); an entry that lies whole in the buffer after
+// it is read by the fast path. So every rule is tried twice: as the first
+// entry, and after a plain first entry, with that entry before the expected
+// ones. Only a buffer that holds whole entries (the large one, filled in one
+// chunk) lets the fast path take the second; the small buffers and chunks
+// leave every entry to the general path and put refills everywhere.
+const std::string kPlainFirstEntry = "3 3 2003 3 3 3\r\nFirst\r\n";
+const std::string kPlainFirstEntryRead = "3 3 2003 3 3 3 [First]\n";
+
+TEST(TextListing, ReadingRulesOnBothPathsAtEveryChunkAndBufferSize) {
     for (const ReadCase& c : kReadCases) {
-        for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
-            for (std::size_t buffer : {std::size_t{2}, std::size_t{5}, kListingBufferSize}) {
-                SCOPED_TRACE(testing::Message() << c.what << ", chunks of " << chunk << ", buffer of " << buffer);
-                EXPECT_EQ(c.expected, read_all(MemoryListing{c.input, chunk}, buffer));
+        for (const bool after_first : {false, true}) {
+            const std::string input = after_first ? kPlainFirstEntry + c.input : c.input;
+            const std::string expected = after_first ? kPlainFirstEntryRead + c.expected : c.expected;
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+                for (std::size_t buffer : {std::size_t{2}, std::size_t{5}, kListingBufferSize}) {
+                    SCOPED_TRACE(testing::Message() << c.what << (after_first ? ", after a first entry" : "")
+                                                    << ", chunks of " << chunk << ", buffer of " << buffer);
+                    EXPECT_EQ(expected, read_all(MemoryListing{input, chunk}, buffer));
+                }
             }
         }
     }
@@ -111,6 +143,108 @@ TEST(TextListing, CrLfSplitAcrossBufferRefills) {
     listing += entry + "\r\n2 1 2000 0 0 1\nB";
     ASSERT_EQ('\r', listing[kListingBufferSize - 1]);
     EXPECT_EQ("1 1 2000 0 0 1 [Txy]\n2 1 2000 0 0 1 [B]\nend", read_all({listing, 1u << 20}));
+}
+
+// After a title's NUL, the fast path looks for the line's LF eight bytes at
+// a time from the NUL on. The LF is put at each of the eight places of the
+// first three words, after bytes of each kind: ordinary ones, and vertical
+// tabs (0x0B, one above LF) and tabs (0x09, one below) at every place, each
+// followed by a byte that is no white space. An LF missed, or one found where
+// there is none, starts the next entry at the wrong byte.
+TEST(TextListing, LineEndAfterANulCutTitleAtEveryPlaceOfAWord) {
+    for (const std::string pattern : {"z", "\x0Bz", "z\x0B", "\tz", "z\t", "\x80\xFF"}) {
+        for (std::size_t gap = 0; gap <= 23; ++gap) {
+            std::string after_nul;
+            for (std::size_t i = 0; i < gap; ++i) after_nul += pattern[i % pattern.size()];
+            const std::string entries = "1 1 2000 0 0 1\nAB\0"s + after_nul + "\n2 1 2000 0 0 1\nE\n";
+            const std::string expected = "1 1 2000 0 0 1 [AB]\n2 1 2000 0 0 1 [E]\nend";
+            SCOPED_TRACE(testing::Message() << "LF " << gap + 1 << " bytes after the NUL, between bytes of \""
+                                            << pattern << "\"");
+            EXPECT_EQ(kPlainFirstEntryRead + expected, read_all({kPlainFirstEntry + entries}));
+            EXPECT_EQ(expected, read_all({entries}));
+        }
+    }
+}
+
+// Random listings from the reading rules' own ingredients, read once with the
+// usual buffer (the fast path takes every entry after the first that lies
+// whole in it) and once with a 2-byte buffer, which holds no entry whole and
+// so leaves every entry to the general path. The two must give the same
+// entries and end the same way. The generator uses the raw output of a
+// fixed-seed mt19937, the same on every platform.
+class ListingMaker {
+public:
+    explicit ListingMaker(std::uint32_t seed) : random_(seed) {}
+
+    std::string listing() {
+        std::string out;
+        const std::size_t entries = below(10);
+        for (std::size_t i = 0; i < entries; ++i) entry(out);
+        if (below(4) == 0) out += pick({"", "\r", "\n", " ", "7", "+", "1 1 2000 0 0 1"});
+        return out;
+    }
+
+private:
+    std::size_t below(std::size_t n) { return random_() % n; }
+    // One of `choices` (written with ""sv where a NUL is among their bytes).
+    std::string_view pick(std::initializer_list<std::string_view> choices) {
+        return choices.begin()[below(choices.size())];
+    }
+
+    // A run of white space; mostly one byte, at times none or several.
+    void white_space(std::string& out) {
+        const std::size_t run = below(8) == 0 ? below(5) : 1;
+        for (std::size_t i = 0; i < run; ++i) out += pick({" ", "\t", "\n", "\v", "\f", "\r", "\r\n", "  "});
+    }
+
+    void number(std::string& out) {
+        white_space(out);
+        if (below(150) == 0) {  // something that is no number
+            out += pick({"x5", "+", "-", "+-1", "- 5", "\x1A", "\0"sv, "N", "/5", ":5", ",5"});
+            return;
+        }
+        if (below(3) == 0) out += pick({"+", "-"});
+        if (below(5) == 0) out.append(below(4) + 1, '0');
+        switch (below(4)) {
+            case 0: out += std::to_string(below(10)); break;
+            case 1: out += std::to_string(below(100'000)); break;
+            case 2: out += std::to_string(65'530 + below(12)); break;
+            default:
+                for (std::size_t digits = below(25) + 1; digits > 0; --digits) out += static_cast<char>('0' + below(10));
+        }
+    }
+
+    void entry(std::string& out) {
+        for (int i = 0; i < 6; ++i) number(out);
+        if (below(5) != 0) white_space(out);  // otherwise the title starts on the numbers line
+        if (below(30) == 0) {
+            out += std::string(kMaxTitleLength - 1 + below(3), 't');  // the longest titles and just past them
+        } else {
+            for (std::size_t length = below(12); length > 0; --length) {
+                out += below(3) == 0 ? pick({" ", "\t", "\r", "\0"sv, "\x0B", "\x80", "\xFF", "+", "-", "9"})
+                                     : std::string_view(&kLetters[below(26)], 1);
+                if (below(400) == 0) out += "\x1A";
+            }
+            if (below(5) == 0) {  // a NUL, then bytes up to the line end at any distance
+                out += '\0';
+                for (std::size_t length = below(20); length > 0; --length) out += pick({"z", "\x0B", "\t", "\0"sv, "\r"});
+            }
+        }
+        // Mostly whole lines; a lone CR or no line end runs into the next entry.
+        out += below(10) == 0 ? pick({"\r", "\r\r\n", "", "\0zz\x0Bz\n"sv}) : pick({"\r\n", "\n", "\0\r\n"sv});
+    }
+
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
+    std::mt19937 random_;
+};
+
+TEST(TextListing, BothPathsReadRandomListingsAlike) {
+    ListingMaker maker(20001207);
+    for (int i = 0; i < 4000; ++i) {
+        const std::string listing = maker.listing();
+        const std::string by_general_path = read_all({listing}, 2);
+        ASSERT_EQ(by_general_path, read_all({listing})) << "listing " << i << ": " << testing::PrintToString(listing);
+    }
 }
 
 TEST(TextListing, ReadErrorsAreReportedNotTakenAsTheEnd) {

@@ -101,6 +101,13 @@ TEST(Wtf8, BytesThatAreNotWellFormedBecomeReplacementCharacters) {
         {"overlong 3-byte U+07FF", "\xE0\x9F\xBF", {R, R, R}},
         {"overlong 4-byte U+FFFF", "\xF0\x8F\xBF\xBF", {R, R, R, R}},
         {"past U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
+        // C0, one past the last continuation byte, in each place of a sequence.
+        {"C0 after a 2-byte lead", "\xD0\xC0", {R, R}},
+        {"C0 second in a 3-byte sequence", "\xE4\xC0\x80", {R, R, R}},
+        {"C0 third in a 3-byte sequence", "\xE4\xB8\xC0", {R, R, R}},
+        {"C0 second after ED", "\xED\xC0\x80", {R, R, R}},
+        {"C0 second in a 4-byte sequence", "\xF1\xC0\x80\x80", {R, R, R, R}},
+        {"C0 fourth in a 4-byte sequence", "\xF0\x9F\x93\xC0", {R, R, R, R}},
         {"2-byte sequence cut short by the end", "\xD0", {R}},
         {"2-byte sequence cut short by an ASCII byte", "\xD0" "A", {R, u'A'}},
         {"3-byte sequence cut short, then a good one", "\xE4\xB8\xE6\x96\x87", {R, R, 0x6587}},

@@ -100,7 +100,7 @@ const std::pair<std::string, std::string>& sport_pair() {
     return pair;
 }
 
-const std::string kGuideSummary = "skedmill-xmltv: 2 channels, 3 of 3 programmes kept\n";
+const std::string kGuideSummary = "skedmill-xmltv: channels: 2, programmes kept: 3 of 3\n";
 
 // The program under test, run in a scratch directory with a known environment.
 ProcessResult xmltv(const ScratchDirectory& dir, std::vector<std::string> arguments, ProcessSettings settings = {}) {
@@ -534,7 +534,7 @@ TEST(XmltvToJtv, ProgressLineOnATerminalFromFourMebibytes) {
         EXPECT_EQ(run.exit_status, 0) << input << more;
         return run.output;
     };
-    const std::string summary = "skedmill-xmltv: 2 channels, 3 of 3 programmes kept\r\n";
+    const std::string summary = "skedmill-xmltv: channels: 2, programmes kept: 3 of 3\r\n";
     EXPECT_EQ(on_terminal("below.xml", ""), summary);
     EXPECT_EQ(on_terminal("at.xml", ""), "\rreading: 4 MiB\r\n" + summary);
     EXPECT_EQ(on_terminal("above.xml", ""), "\rreading: 4 MiB\rreading: 5 MiB\r\n" + summary);
@@ -561,7 +561,7 @@ TEST(XmltvToJtv, SkippedProgrammesAreCountedAndStrictRefusesThem) {
     dir.write("guide.xml", kFlawedGuide);
     const std::string summary =
         "skedmill-xmltv: channel A: 1 characters written as '?', not in cp1251\n"
-        "skedmill-xmltv: 1 channels, 2 of 5 programmes kept\n"
+        "skedmill-xmltv: channels: 1, programmes kept: 2 of 5\n"
         "skedmill-xmltv: dropped: 1 without a title, 2 with a missing or impossible start\n"
         "skedmill-xmltv: 0 titles cut, 1 characters written as '?'\n";
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out.zip"});
@@ -622,7 +622,7 @@ TEST(XmltvToJtv, ChannelReportsInTheSummary) {
         "skedmill-xmltv: channel ghost (id ghost): programmes only, no <channel> element\n"
         "skedmill-xmltv: channel same (2) (id b): renamed, its name was another channel's\n"
         "skedmill-xmltv: channel same (2): 1 titles cut to 4,999 bytes\n"
-        "skedmill-xmltv: 4 channels, 20 of 22 programmes kept\n"
+        "skedmill-xmltv: channels: 4, programmes kept: 20 of 22\n"
         "skedmill-xmltv: dropped: 1 with an earlier programme's start, 1 for room\n"
         "skedmill-xmltv: 1 titles cut, 0 characters written as '?'\n"
         "skedmill-xmltv: 1 <channel> elements ignored: their id was declared before\n";
@@ -653,7 +653,7 @@ TEST(XmltvToJtv, FromAndDaysKeepWholeDaysOfTheTargetClock) {
     dir.write("guide.xml", kDaysGuide);
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--from", "2026-12-11", "--days", "1"});
     EXPECT_EQ(run.errors,
-              "skedmill-xmltv: 1 channels, 2 of 6 programmes kept\n"
+              "skedmill-xmltv: channels: 1, programmes kept: 2 of 6\n"
               "skedmill-xmltv: dropped: 4 outside --from/--days\n");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(dir.read("out/D.ndx"),

@@ -27,4 +27,24 @@ struct TargetZone {
 // "Z"), "+03:00", "+0300", "-0530", "+03", up to +-14:00. False otherwise.
 bool parse_fixed_offset(std::string_view text, std::int32_t& offset_seconds);
 
+// A guide's wall-clock time placed on the time line.
+struct ZonedInstant {
+    FILETIME utc;                 // the instant
+    std::int32_t offset_seconds;  // the zone's offset in force at that instant
+    FILETIME wall_clock;          // utc + offset: the clock as it reads then (later than asked in a gap)
+    bool repeated;                // the clock read this twice (autumn); the first time was taken
+    bool skipped;                 // the clock never read this (spring); moved on by the gap's length
+};
+
+// The instant at which the zone's clock reads `wall_clock`. The offset comes
+// from `offset_at` when set, else the fixed offset (keep_written_wall_clock
+// is not looked at). A time the clock reads twice is taken the first time;
+// one inside a gap is moved forward by the gap's length (02:30 becomes 03:30
+// where 02:00 jumps to 03:00). The candidates are the offsets a day before
+// and a day after, which assumes the zone changes at most once in those two
+// days, as every zone of the databases does. False, leaving `out` untouched,
+// when the instant or the clock then would lie before 1601 or at or past
+// 2^63 ticks; any offset function and any wall clock are safe to pass.
+bool wall_clock_to_instant(const TargetZone& zone, FILETIME wall_clock, ZonedInstant& out);
+
 }  // namespace skedmill

@@ -287,7 +287,7 @@ std::string safe_name(std::string_view source, CodePage page) {
         stored.resize(keep);
     }
     while (!stored.empty() && (stored.back() == '.' || stored.back() == ' ')) stored.pop_back();
-    if (stored.empty()) stored = "_";
+    if (stored.empty()) stored.assign(1, '_');
 
     std::string name;
     append_decoded(stored, page, name);

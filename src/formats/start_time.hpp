@@ -80,12 +80,29 @@ inline FILETIME start_time_of(std::uint32_t day, const SYSTEMTIME& time) {
     return day * kTicksPerDay + seconds * kTicksPerSecond + time.milliseconds * FILETIME{10'000};
 }
 
+// n / 60 and n % 60 from one multiplication, for n below 97,612,894: the
+// high half of n * ceil(2^32 / 60) is the quotient, and its low half, the
+// fraction n / 60 - quotient in 32-bit fixed point (a little above it),
+// times 60 has the remainder in its high half.
+struct Sixties {
+    std::uint32_t quotient;
+    std::uint32_t remainder;
+};
+inline Sixties divide_by_60(std::uint32_t n) {
+    const std::uint64_t scaled = std::uint64_t{n} * 71'582'789;  // ceil(2^32 / 60)
+    return {static_cast<std::uint32_t>(scaled >> 32),
+            static_cast<std::uint32_t>((scaled & 0xFFFF'FFFF) * 60 >> 32)};
+}
+
+// Sets the time of day of `out` from the ticks since midnight (below a day).
 inline void set_time_of_day(std::uint64_t ticks_of_day, SYSTEMTIME& out) {
-    const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);
-    out.hour = static_cast<std::uint16_t>(seconds_of_day / 3600);
-    out.minute = static_cast<std::uint16_t>(seconds_of_day / 60 % 60);
-    out.second = static_cast<std::uint16_t>(seconds_of_day % 60);
-    out.milliseconds = static_cast<std::uint16_t>(ticks_of_day % kTicksPerSecond / 10'000);
+    const auto seconds_of_day = static_cast<std::uint32_t>(ticks_of_day / kTicksPerSecond);  // below 86,400
+    const Sixties minutes_of_day = divide_by_60(seconds_of_day);
+    const Sixties hours = divide_by_60(minutes_of_day.quotient);
+    out.hour = static_cast<std::uint16_t>(hours.quotient);
+    out.minute = static_cast<std::uint16_t>(hours.remainder);
+    out.second = static_cast<std::uint16_t>(minutes_of_day.remainder);
+    out.milliseconds = static_cast<std::uint16_t>((ticks_of_day - seconds_of_day * kTicksPerSecond) / 10'000);
 }
 
 }  // namespace start_time_parts

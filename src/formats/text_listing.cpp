@@ -120,12 +120,14 @@ std::uint64_t load_eight(const std::uint8_t* bytes) {
     return word;
 }
 
-// One number of the fast path below: white space, an optional sign, digits
-// that end inside the buffer. Returns where it ended, or nullptr when the
-// general path must decide. Inlined at each of its six uses: a call would
-// cost about as much as the scan of a short number.
-[[gnu::always_inline]] inline const std::uint8_t* scan_number(const std::uint8_t* next, const std::uint8_t* end,
-                                                             std::uint16_t& out) {
+// One number of the fast path below: white space, an optional sign, digits.
+// Returns where it ended, or nullptr when the general path must decide.
+// A number that ends at the buffer's end (it may go on in the next chunk) is
+// followed by the NUL stop, where the scan of the next number fails, or the
+// check of the title's start: that end needs no test of its own here.
+// Inlined at each of its six uses: a call would cost about as much as the
+// scan of a short number.
+[[gnu::always_inline]] inline const std::uint8_t* scan_number(const std::uint8_t* next, std::uint16_t& out) {
     while (is_white_space(*next)) ++next;
     std::uint32_t value;
     if (is_digit(*next)) {
@@ -141,7 +143,6 @@ std::uint64_t load_eight(const std::uint8_t* bytes) {
         while (is_digit(*next)) value = value * 10 + static_cast<std::uint32_t>(*next++ - '0');
         if (negative) value = 0u - value;
     }
-    if (next == end) return nullptr;
     out = static_cast<std::uint16_t>(value);
     return next;
 }
@@ -186,13 +187,13 @@ bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
     const std::uint8_t* const bytes = reader.buffer.get();
     const std::uint8_t* const end = bytes + reader.end;  // *end is the NUL stop
     const std::uint8_t* next = bytes + reader.position;
-    if (!(next = scan_number(next, end, entry.day)) || !(next = scan_number(next, end, entry.month)) ||
-        !(next = scan_number(next, end, entry.year)) || !(next = scan_number(next, end, entry.hour)) ||
-        !(next = scan_number(next, end, entry.minute)) || !(next = scan_number(next, end, entry.weekday))) {
+    if (!(next = scan_number(next, entry.day)) || !(next = scan_number(next, entry.month)) ||
+        !(next = scan_number(next, entry.year)) || !(next = scan_number(next, entry.hour)) ||
+        !(next = scan_number(next, entry.minute)) || !(next = scan_number(next, entry.weekday))) {
         return false;
     }
     while (is_white_space(*next)) ++next;
-    if (next == end) return false;
+    if (next == end) return false;  // also where the weekday ended at the buffer's end
     const std::uint8_t* title_end = find_nul_or_lf(next);
     const std::uint8_t* lf = title_end;
     if (*title_end == 0) {
@@ -266,13 +267,23 @@ namespace {
     static constexpr char kPairs[] =
         "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
         "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    if (value < 10) {
-        *out = static_cast<char>('0' + value);
-        return out + 1;
-    }
-    if (value < 100) {
-        std::memcpy(out, kPairs + 2 * value, 2);
-        return out + 2;
+    if (value < 100) [[likely]] {
+        // One digit or two, and no branch on which (a processor cannot
+        // guess it when the dates change from entry to entry): one table
+        // entry holds the digits in its low two bytes and their count in its
+        // top byte. Both bytes are stored; after a single digit the second
+        // is overwritten by what follows the number (every number is
+        // followed by a separator, and the room counts 5 bytes a number).
+        static constexpr auto kSmall = [] {
+            std::array<std::uint32_t, 100> small{};
+            for (std::uint32_t v = 0; v < 10; ++v) small[v] = ('0' + v) | 1u << 24;
+            for (std::uint32_t v = 10; v < 100; ++v) small[v] = ('0' + v / 10) | ('0' + v % 10) << 8 | 2u << 24;
+            return small;
+        }();
+        const std::uint32_t digits = kSmall[value];
+        out[0] = static_cast<char>(digits);
+        out[1] = static_cast<char>(digits >> 8);
+        return out + (digits >> 24);
     }
     char* const end = out + (value < 1000 ? 3 : value < 10000 ? 4 : 5);
     char* next = end;

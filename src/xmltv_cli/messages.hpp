@@ -154,7 +154,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::channel_replaced, "channel {}: {} characters written as '?', not in {}"},
     {XmltvMessage::channel_gaps, "channel {}: {} gaps filled"},
     {XmltvMessage::channel_shared_titles, "channel {}: {} entries share an earlier title record, to fit"},
-    {XmltvMessage::total_written, "{} channels, {} of {} programmes kept"},
+    {XmltvMessage::total_written, "channels: {}, programmes kept: {} of {}"},
     {XmltvMessage::total_dropped, "dropped:"},
     {XmltvMessage::dropped_no_title, " {} without a title"},
     {XmltvMessage::dropped_bad_start, " {} with a missing or impossible start"},

@@ -1,0 +1,88 @@
+// Channel guides to XMLTV text, in memory: each channel's name and records
+// (as a guide pair holds them) in, the document's text out. Pure: no file,
+// no system call.
+//
+// The document is written in two phases, so that memory holds one channel's
+// guide at a time: the header and every channel (the names are known from the
+// start), then each channel's programmes in turn, then the end.
+//
+// Titles. A title that is well-formed UTF-8 with at least one multi-byte
+// sequence is taken as UTF-8; any other is read in `charset` (a title of
+// ASCII only is the same either way). The characters XML cannot carry are
+// dropped (xmltv/xmltv_writer.hpp).
+//
+// Times. A record's start is the guide's wall clock in `zone`, written with
+// its offset in force; a time the clock reads twice is taken the first time,
+// one the clock skips is moved forward by the gap (wall_clock_to_instant).
+// Sub-second ticks are dropped. An offset that is not a whole number of
+// minutes within +-14:00 (the local mean time some zones give before 1900)
+// cannot be written: such a start is written in UTC, "+0000".
+//
+// Programmes. Per channel the records are put in time order of their
+// instants (stable). Of several at the same instant (a time in the spring gap
+// lands on the hour after it) one is kept: the first in the index that is a
+// programme, else the first. Entries titled `gap_title`, and entries whose
+// title is empty or only blanks once written (XMLTV has no programme without
+// a title), are not written: they only end the programme before them. A
+// programme's stop is the start of the entry after it, of whatever kind; the
+// channel's last entry has none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/target_zone.hpp"
+#include "codepages/code_pages.hpp"
+#include "formats/start_time.hpp"
+
+namespace skedmill {
+
+struct ToXmltvOptions {
+    CodePage charset = CodePage::cp1251;  // titles that are not UTF-8
+    TargetZone zone;                      // the guide's wall clock
+    std::optional<std::string> gap_title;  // UTF-8, compared with the title read
+    std::string id_prefix;                 // <channel id> = prefix + name + suffix
+    std::string id_suffix;
+    std::string generator_version;  // after "skedmill-xmltv " in generator-info-name
+};
+
+// One index record with its title record's bytes (up to the first NUL, as stored).
+struct GuideRecord {
+    FILETIME start;
+    std::string_view title;
+};
+
+// What the conversion did, over all channels.
+struct ToXmltvSummary {
+    std::uint32_t channels = 0;
+    std::uint32_t programmes = 0;    // <programme> elements written
+    std::uint32_t gap_entries = 0;   // entries with the gap title, used as a stop
+    std::uint32_t untitled = 0;      // entries with no title left, used as a stop
+    std::uint32_t same_start = 0;    // dropped: the same instant as an entry before them
+    std::uint32_t bad_start = 0;     // dropped: no instant, or a year past 9999
+    std::uint32_t repeated_times = 0;  // starts the clock read twice (autumn): first taken
+    std::uint32_t skipped_times = 0;   // starts the clock skipped (spring): moved on by the gap
+    std::uint32_t utf8_titles = 0;     // titles taken as UTF-8
+    std::uint32_t dropped_characters = 0;  // characters XML cannot carry, in titles, names and ids
+};
+
+// Appends the declaration, the DOCTYPE and <tv>.
+void append_xmltv_start(const ToXmltvOptions& options, std::string& out, ToXmltvSummary& summary);
+
+// Appends the <channel> of the channel named `name` (UTF-8). Call for every
+// channel, in the order their programmes will follow, before any programme.
+void append_channel_of(const ToXmltvOptions& options, std::string_view name, std::string& out,
+                       ToXmltvSummary& summary);
+
+// Appends the programmes of the channel named `name` from its records in
+// index order (any starts, any title bytes).
+void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                          const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary);
+
+// Appends </tv>.
+void append_xmltv_end(std::string& out);
+
+}  // namespace skedmill

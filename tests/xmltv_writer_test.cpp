@@ -1,0 +1,120 @@
+// XMLTV text as written: times, escaping, the characters dropped, and each
+// element's exact lines. Expected texts are written out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "xmltv/xmltv_writer.hpp"
+
+namespace skedmill {
+namespace {
+
+// Start times worked out with Python's datetime, apart from the code under
+// test: ticks = (t - datetime(1601, 1, 1)) in 100-ns units.
+constexpr FILETIME k2015_09_14_0600 = 0x01D0EEB29713F000ull;
+constexpr FILETIME k9999_12_31_235959 = 0x24C85A5ED127A980ull;
+constexpr FILETIME k10000_01_01 = 0x24C85A5ED1C04000ull;
+constexpr FILETIME kSecond = 10'000'000;
+
+TEST(XmltvWriterTime, WallClockAndOffsetToTheEdgesOfWhatCanBeWritten) {
+    struct Case {
+        FILETIME wall_clock;
+        std::int32_t offset_seconds;
+        const char* text;  // nullptr: cannot be written
+    };
+    const Case cases[] = {
+        {k2015_09_14_0600, 3 * 3600, "20150914060000 +0300"},
+        {k2015_09_14_0600 + 45 * kSecond + kSecond - 1, 0, "20150914060045 +0000"},  // ticks below a second dropped
+        {k2015_09_14_0600, -(5 * 3600 + 30 * 60), "20150914060000 -0530"},
+        {k2015_09_14_0600, 5 * 3600 + 45 * 60, "20150914060000 +0545"},
+        {k2015_09_14_0600, 14 * 3600, "20150914060000 +1400"},
+        {k2015_09_14_0600, -14 * 3600, "20150914060000 -1400"},
+        {k2015_09_14_0600, 14 * 3600 + 60, nullptr},
+        {k2015_09_14_0600, -14 * 3600 - 60, nullptr},
+        {k2015_09_14_0600, 3 * 3600 + 30, nullptr},  // seconds in the offset
+        {k2015_09_14_0600, -59, nullptr},
+        {0, 0, "16010101000000 +0000"},
+        {k9999_12_31_235959, 0, "99991231235959 +0000"},
+        {k10000_01_01, 0, nullptr},
+        {FILETIME{1} << 63, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text == nullptr ? "(none)" : c.text);
+        std::string out = "x";
+        EXPECT_EQ(append_xmltv_time({c.wall_clock, c.offset_seconds}, out), c.text != nullptr);
+        EXPECT_EQ(out, std::string("x") + (c.text == nullptr ? "" : c.text));
+    }
+}
+
+TEST(XmltvWriterText, EscapesMarkupAndDropsWhatXmlCannotCarry) {
+    struct Case {
+        std::string in;
+        std::string out;
+        std::uint32_t dropped;
+    };
+    const Case cases[] = {
+        {"Tom & Jerry <3> \"live\" 'and' more", "Tom &amp; Jerry &lt;3&gt; &quot;live&quot; 'and' more", 0},
+        {"a\tb\nc\rd", "abcd", 3},
+        {std::string("\x00\x01\x1F ", 4) + "\x7F", " ", 4},
+        {"\xC2\x80\xC2\x9F\xC2\xA0", "\xC2\xA0", 2},                      // C1 controls; U+00A0 is kept
+        {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "\xEF\xBF\xBD", 2},      // U+FFFE, U+FFFF; U+FFFD kept
+        {"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\x9F\xD1\x80\xD0\xB8", 0},      // Cyrillic
+        {"\xF0\x9F\x93\xBA", "\xF0\x9F\x93\xBA", 0},                      // past U+FFFF
+        {"a\xFF" "b\xC0\xAF" "c\xED\xA0\x80" "d\xE2\x82", "abcd", 1 + 2 + 3 + 2},  // stray, overlong, surrogate, cut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string out;
+        std::uint32_t dropped = 10;
+        append_xml_escaped(c.in, out, dropped);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(dropped, 10 + c.dropped);
+    }
+    std::string kept;
+    std::uint32_t dropped = 0;
+    append_xml_characters("<&>\"\x01", kept, dropped);
+    EXPECT_EQ(kept, "<&>\"");
+    EXPECT_EQ(dropped, 1u);
+}
+
+TEST(XmltvWriterDocument, EachElementOnItsOwnLinesIndentedByTwoBlanks) {
+    std::string out;
+    std::uint32_t dropped = 0;
+    append_xmltv_header("1.2 \"x\"", out, dropped);
+    append_xmltv_channel("one.tv", "One & \x01Two", out, dropped);
+    const XmltvStamp start{k2015_09_14_0600, 3 * 3600};
+    const XmltvStamp stop{k2015_09_14_0600 + 1800 * kSecond, 3 * 3600};
+    EXPECT_TRUE(append_xmltv_programme("one.tv", start, &stop, "News <1>", out, dropped));
+    EXPECT_TRUE(append_xmltv_programme("one.tv", stop, nullptr, "Film\x02", out, dropped));
+    append_xmltv_footer(out);
+    EXPECT_EQ(out,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
+              "<tv generator-info-name=\"skedmill-xmltv 1.2 &quot;x&quot;\">\n"
+              "  <channel id=\"one.tv\">\n"
+              "    <display-name>One &amp; Two</display-name>\n"
+              "  </channel>\n"
+              "  <programme start=\"20150914060000 +0300\" stop=\"20150914063000 +0300\" channel=\"one.tv\">\n"
+              "    <title>News &lt;1&gt;</title>\n"
+              "  </programme>\n"
+              "  <programme start=\"20150914063000 +0300\" channel=\"one.tv\">\n"
+              "    <title>Film</title>\n"
+              "  </programme>\n"
+              "</tv>\n");
+    EXPECT_EQ(dropped, 2u);
+}
+
+TEST(XmltvWriterDocument, AProgrammeWithATimeThatCannotBeWrittenAddsNothing) {
+    const XmltvStamp good{k2015_09_14_0600, 0};
+    const XmltvStamp bad{k10000_01_01, 0};
+    std::string out = "before";
+    std::uint32_t dropped = 0;
+    EXPECT_FALSE(append_xmltv_programme("a", bad, nullptr, "\x01", out, dropped));
+    EXPECT_FALSE(append_xmltv_programme("a", good, &bad, "\x01", out, dropped));
+    EXPECT_EQ(out, "before");
+    EXPECT_EQ(dropped, 0u);
+}
+
+}  // namespace
+}  // namespace skedmill
