@@ -141,7 +141,9 @@ Converted convert(const std::vector<Event>& events, const ToJtvOptions& options 
         }
     }
     Converted converted;
+    const std::optional<FILETIME> earliest = builder.earliest_start();
     EXPECT_TRUE(builder.finish(keep_pair, &converted.pairs, converted.summary));
+    EXPECT_EQ(earliest, converted.summary.first_start);
     EXPECT_EQ(converted.pairs.size(), converted.summary.channels.size());
     for (std::size_t i = 0; i < converted.pairs.size() && i < converted.summary.channels.size(); ++i) {
         EXPECT_EQ(converted.pairs[i].name, converted.summary.channels[i].name);

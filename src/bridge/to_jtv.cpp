@@ -571,6 +571,16 @@ bool JtvBuilder::finish(PairSink sink, void* context, ToJtvSummary& summary) {
     return true;
 }
 
+std::optional<FILETIME> JtvBuilder::earliest_start() const {
+    std::optional<FILETIME> earliest;
+    for (const Channel& channel : state_->channels) {
+        for (const Entry& entry : channel.entries) {
+            if (!earliest || entry.start < *earliest) earliest = entry.start;
+        }
+    }
+    return earliest;
+}
+
 XmltvHandlers JtvBuilder::handlers() {
     XmltvHandlers handlers;
     handlers.context = this;

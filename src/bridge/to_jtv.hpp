@@ -149,6 +149,12 @@ public:
     // handed over so far). Call once, after the last event.
     bool finish(PairSink sink, void* context, ToJtvSummary& summary);
 
+    // The earliest start time of the programmes gathered so far: what
+    // finish() then reports as summary.first_start (a channel's first
+    // programme is never dropped for room, and a gap entry never comes
+    // first), known before the pairs are made, for a zip's timestamp.
+    std::optional<FILETIME> earliest_start() const;
+
     // Handlers for XmltvReader that pass each event to this builder, which
     // must outlive the reading.
     XmltvHandlers handlers();

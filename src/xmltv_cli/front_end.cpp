@@ -86,9 +86,9 @@ bool read_source_date_epoch(std::optional<ZipTimestamp>& out) {
 
 // Without SOURCE_DATE_EPOCH: the wall clock of the first programme written,
 // else the earliest time a zip can hold.
-ZipTimestamp timestamp_of_guide(const ToJtvSummary& summary) {
+ZipTimestamp timestamp_of_guide(std::optional<FILETIME> first_start) {
     SYSTEMTIME time{};
-    if (!summary.first_start || !file_time_to_system_time(*summary.first_start, time) || time.year < 1980) {
+    if (!first_start || !file_time_to_system_time(*first_start, time) || time.year < 1980) {
         return {1980, 1, 1, 0, 0, 0};
     }
     if (time.year > 2107) return {2107, 12, 31, 23, 59, 58};
@@ -213,19 +213,25 @@ bool keep_pair(void* context, const ChannelPair& pair) {
     return true;
 }
 
-// The zip's bytes: NAME.ndx and NAME.pdt of each pair, in the pairs' order.
-bool make_zip(const std::vector<ChannelPair>& pairs, bool names_utf8, const ZipTimestamp& timestamp, std::string& out) {
+// A zip being made as the builder hands over its pairs, so that memory holds
+// one channel's pair beside the compressed archive, never every pair.
+struct ZipSink {
     ZipWriter zip;
-    for (const ChannelPair& pair : pairs) {
-        for (const GuideFile& file : files_of(pair)) {
-            // The builder made every name fit the page: nothing is replaced.
-            std::string name;
-            std::uint32_t replaced = 0;
-            append_encoded(file.name, names_utf8 ? CodePage::utf_8 : CodePage::cp866, name, replaced);
-            if (!zip.add(name, names_utf8, *file.bytes, timestamp)) return false;
-        }
+    bool names_utf8;
+    ZipTimestamp timestamp;
+};
+
+// Adds NAME.ndx and NAME.pdt of a pair; the pairs come in name order.
+bool add_pair_to_zip(void* context, const ChannelPair& pair) {
+    auto& sink = *static_cast<ZipSink*>(context);
+    for (const GuideFile& file : files_of(pair)) {
+        // The builder made every name fit the page: nothing is replaced.
+        std::string name;
+        std::uint32_t replaced = 0;
+        append_encoded(file.name, sink.names_utf8 ? CodePage::utf_8 : CodePage::cp866, name, replaced);
+        if (!sink.zip.add(name, sink.names_utf8, *file.bytes, sink.timestamp)) return false;
     }
-    return zip.finish(out);
+    return true;
 }
 
 int run_to_jtv(const ToJtvRequest& request) {
@@ -261,10 +267,15 @@ int run_to_jtv(const ToJtvRequest& request) {
     XmltvReader reader(builder.handlers());
     if (!read_input(request, shown_input, reader)) return kXmltvExitFailure;
 
+    // A zip is made while the pairs are built; a directory's pairs are kept
+    // until the summary has been printed and --strict has had its say.
     std::vector<ChannelPair> pairs;
+    ZipSink zip{{}, request.zip_names_utf8, fixed_timestamp.value_or(timestamp_of_guide(builder.earliest_start()))};
     ToJtvSummary summary;
-    if (!builder.finish(keep_pair, &pairs, summary)) {
-        print_error(XmltvMessage::conversion_failed);
+    const bool built = kind == OutputKind::zip ? builder.finish(add_pair_to_zip, &zip, summary)
+                                               : builder.finish(keep_pair, &pairs, summary);
+    if (!built) {
+        print_error(kind == OutputKind::zip ? XmltvMessage::zip_failed : XmltvMessage::conversion_failed);
         return kXmltvExitFailure;
     }
     if (!request.quiet) print_summary(summary, options.charset);
@@ -277,7 +288,7 @@ int run_to_jtv(const ToJtvRequest& request) {
     std::string left_at;
     if (kind == OutputKind::zip) {
         std::string archive;
-        if (!make_zip(pairs, request.zip_names_utf8, fixed_timestamp.value_or(timestamp_of_guide(summary)), archive)) {
+        if (!zip.zip.finish(archive)) {
             print_error(XmltvMessage::zip_failed);
             return kXmltvExitFailure;
         }
