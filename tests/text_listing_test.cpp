@@ -268,6 +268,12 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
         {{0, 65535, 30827, 0, 59, 7}, "", "0 65535 30827 0 59 7\r\n\r\n"},
         {{65535, 65535, 65535, 65535, 65535, 65535}, "W",  // the widest numbers line
          "65535 65535 65535 65535 65535 65535\r\nW\r\n"},
+        // One digit, two and three in every place, the weekday's included:
+        // nothing of a longer number is left behind a shorter one.
+        {{9, 10, 99, 100, 9, 10}, "t", "9 10 99 100 9 10\r\nt\r\n"},
+        {{100, 9, 10, 99, 100, 99}, "", "100 9 10 99 100 99\r\n\r\n"},
+        {{10, 99, 100, 9, 10, 100}, "t", "10 99 100 9 10 100\r\nt\r\n"},
+        {{99, 100, 9, 10, 99, 9}, "\n", "99 100 9 10 99 9\r\n\r\n\r\n"},
         {{1, 2, 3, 4, 5, 6}, "two\nlines\n", "1 2 3 4 5 6\r\ntwo\r\nlines\r\n\r\n"},
         {{1, 2, 3, 4, 5, 6}, "cut\0here"s, "1 2 3 4 5 6\r\ncut\r\n"},
         {{1, 2, 3, 4, 5, 6}, "keeps\r\tCR \xFF", "1 2 3 4 5 6\r\nkeeps\r\tCR \xFF\r\n"},

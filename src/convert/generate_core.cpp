@@ -1,5 +1,8 @@
 // Generate in memory: listing entries -> index records and title records.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "convert/core.hpp"
 #include "formats/guide_pair.hpp"
@@ -9,6 +12,26 @@
 namespace skedmill {
 namespace {
 
+// The records of a block are written in place into two fixed arrays and join
+// `records` when either array holds a block or the reading stops: appending
+// each record to a string checks its room and calls out three times an entry.
+// Each array has room for a block and one more record.
+struct PendingRecords {
+    std::unique_ptr<std::uint8_t[]> index =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kRecordsBlockSize + kIndexRecordSize);
+    std::size_t index_size = 0;
+    std::unique_ptr<std::uint8_t[]> titles =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kRecordsBlockSize + kTitleLengthSize + kMaxTitleLength);
+    std::size_t titles_size = 0;
+};
+
+void move_pending(PendingRecords& pending, GeneratedRecords& records) {
+    records.index_records.append(reinterpret_cast<const char*>(pending.index.get()), pending.index_size);
+    records.title_records.append(reinterpret_cast<const char*>(pending.titles.get()), pending.titles_size);
+    pending.index_size = 0;
+    pending.titles_size = 0;
+}
+
 bool hand_over(RecordsSink sink, void* context, GeneratedRecords& records) {
     const bool written = sink(context, records);
     records.index_records.clear();
@@ -16,14 +39,8 @@ bool hand_over(RecordsSink sink, void* context, GeneratedRecords& records) {
     return written;
 }
 
-}  // namespace
-
-ModeOutcome generate_records(ListingReader& reader, GeneratedRecords& records, RecordsSink sink, void* context) {
-    if (sink) {
-        // Room for a block and one more record, so the strings never grow.
-        records.index_records.reserve(kRecordsBlockSize + kIndexRecordSize);
-        records.title_records.reserve(kRecordsBlockSize + kTitleLengthSize + kMaxTitleLength);
-    }
+ModeOutcome read_records(ListingReader& reader, PendingRecords& pending, GeneratedRecords& records, RecordsSink sink,
+                         void* context) {
     ListingEntry entry;
     // Entries mostly come in order, many to a day: the day is worked out once a day.
     RecentDay recent_day;
@@ -47,17 +64,34 @@ ModeOutcome generate_records(ListingReader& reader, GeneratedRecords& records, R
         if (title_offset > kMaxTitleOffset) return {Failure::guide_too_large, entry_number};
 
         record.title_offset = static_cast<std::uint16_t>(title_offset);
-        std::uint8_t index_record[kIndexRecordSize];
-        encode_index_record(record, index_record);
-        records.index_records.append(reinterpret_cast<const char*>(index_record), kIndexRecordSize);
-        append_title_record(records.title_records, entry.title);
+        encode_index_record(record, pending.index.get() + pending.index_size);
+        pending.index_size += kIndexRecordSize;
+        std::uint8_t* const title_record = pending.titles.get() + pending.titles_size;
+        store_le16(title_record, static_cast<std::uint16_t>(entry.title.size()));
+        if (!entry.title.empty()) std::memcpy(title_record + kTitleLengthSize, entry.title.data(), entry.title.size());
+        pending.titles_size += kTitleLengthSize + entry.title.size();
         title_offset += static_cast<std::uint32_t>(kTitleLengthSize + entry.title.size());
         ++records.record_count;
 
-        const bool block_gathered =
-            records.index_records.size() >= kRecordsBlockSize || records.title_records.size() >= kRecordsBlockSize;
-        if (sink && block_gathered && !hand_over(sink, context, records)) return {Failure::write_error};
+        if (pending.index_size >= kRecordsBlockSize || pending.titles_size >= kRecordsBlockSize) {
+            move_pending(pending, records);
+            if (sink && !hand_over(sink, context, records)) return {Failure::write_error};
+        }
     }
+}
+
+}  // namespace
+
+ModeOutcome generate_records(ListingReader& reader, GeneratedRecords& records, RecordsSink sink, void* context) {
+    if (sink) {
+        // Room for a block, so the strings never grow.
+        records.index_records.reserve(kRecordsBlockSize + kIndexRecordSize);
+        records.title_records.reserve(kRecordsBlockSize + kTitleLengthSize + kMaxTitleLength);
+    }
+    PendingRecords pending;
+    const ModeOutcome outcome = read_records(reader, pending, records, sink, context);
+    move_pending(pending, records);
+    return outcome;
 }
 
 }  // namespace skedmill

@@ -260,31 +260,34 @@ ListingRead read_entry(ListingReader& reader, ListingEntry& entry) {
 
 namespace {
 
-// Writes `value` (below 100,000) in decimal, no leading zeros; returns the
-// end. Two digits at a time from a table, written in place from the last.
-// Inlined at each use, like scan_number.
-[[gnu::always_inline]] inline char* put_decimal(char* out, std::uint32_t value) {
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+// Writes `value` (below 100,000) in decimal, no leading zeros, then a blank;
+// returns the end. Inlined at each use, like scan_number.
+[[gnu::always_inline]] inline char* put_decimal_and_blank(char* out, std::uint32_t value) {
     if (value < 100) [[likely]] {
         // One digit or two, and no branch on which (a processor cannot
         // guess it when the dates change from entry to entry): one table
-        // entry holds the digits in its low two bytes and their count in its
-        // top byte. Both bytes are stored; after a single digit the second
-        // is overwritten by what follows the number (every number is
-        // followed by a separator, and the room counts 5 bytes a number).
+        // entry holds, in the order of memory, the digits and the blank (and
+        // a byte of no use after a single digit), then their count. All four
+        // bytes go out in one store; whatever follows overwrites the two
+        // last (every number is followed by more of the line, and the room
+        // counts 6 bytes for a number and its separator).
         static constexpr auto kSmall = [] {
             std::array<std::uint32_t, 100> small{};
-            for (std::uint32_t v = 0; v < 10; ++v) small[v] = ('0' + v) | 1u << 24;
-            for (std::uint32_t v = 10; v < 100; ++v) small[v] = ('0' + v / 10) | ('0' + v % 10) << 8 | 2u << 24;
+            for (std::uint8_t v = 0; v < 100; ++v) {
+                const std::array<std::uint8_t, 4> bytes =
+                    v < 10 ? std::array<std::uint8_t, 4>{std::uint8_t('0' + v), ' ', ' ', 2}
+                           : std::array<std::uint8_t, 4>{std::uint8_t('0' + v / 10), std::uint8_t('0' + v % 10), ' ', 3};
+                small[v] = std::bit_cast<std::uint32_t>(bytes);
+            }
             return small;
         }();
         const std::uint32_t digits = kSmall[value];
-        out[0] = static_cast<char>(digits);
-        out[1] = static_cast<char>(digits >> 8);
-        return out + (digits >> 24);
+        std::memcpy(out, &digits, sizeof digits);
+        return out + (std::endian::native == std::endian::little ? digits >> 24 : digits & 0xFF);
     }
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
     char* const end = out + (value < 1000 ? 3 : value < 10000 ? 4 : 5);
     char* next = end;
     while (value >= 100) {
@@ -297,7 +300,8 @@ namespace {
     } else {
         next[-1] = static_cast<char>('0' + value);
     }
-    return end;
+    *end = ' ';
+    return end + 1;
 }
 
 }  // namespace
@@ -305,18 +309,13 @@ namespace {
 char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title) {
     // Written out, not looped over: each number then stays in a register and
     // its digits are written as they are found.
-    out = put_decimal(out, numbers.day);
-    *out++ = ' ';
-    out = put_decimal(out, numbers.month);
-    *out++ = ' ';
-    out = put_decimal(out, numbers.year);
-    *out++ = ' ';
-    out = put_decimal(out, numbers.hour);
-    *out++ = ' ';
-    out = put_decimal(out, numbers.minute);
-    *out++ = ' ';
-    out = put_decimal(out, numbers.weekday);
-    *out++ = '\r';
+    out = put_decimal_and_blank(out, numbers.day);
+    out = put_decimal_and_blank(out, numbers.month);
+    out = put_decimal_and_blank(out, numbers.year);
+    out = put_decimal_and_blank(out, numbers.hour);
+    out = put_decimal_and_blank(out, numbers.minute);
+    out = put_decimal_and_blank(out, numbers.weekday);
+    out[-1] = '\r';  // in place of the blank
     *out++ = '\n';
     for (const char* lf; !title.empty() && (lf = static_cast<const char*>(std::memchr(title.data(), '\n', title.size())));) {
         const std::size_t line = static_cast<std::size_t>(lf - title.data());
