@@ -237,8 +237,13 @@ bool list_directory(const std::string& path, std::vector<std::string>& names) {
     names.clear();
     DIR* directory = ::opendir(path.c_str());
     if (!directory) return false;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
+    // readdir tells the end from an error only by errno, which anything in
+    // between may set (malloc does, when it falls back from brk to mmap, as
+    // under qemu-user): cleared right before each call, read right after.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory);
+        if (entry == nullptr) break;
         const std::string_view name(entry->d_name);
         if (name != "." && name != "..") names.emplace_back(name);
     }
