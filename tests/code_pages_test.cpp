@@ -53,6 +53,9 @@ TEST(CodePages, WhatAPageLacksAndMalformedUtf8BecomeOneQuestionMarkEach) {
         {CodePage::utf_8, "\xF4\x90\x80\x80.", "????.", 4},               // past U+10FFFF
         {CodePage::utf_8, "\xD0", "?", 1},                                // cut short at the end
         {CodePage::koi8_r, "\xF0\x9F\x93\xBA TV", "? TV", 1},             // a four-byte character
+        {CodePage::cp1251, "a\xD0", "a?", 1},                            // a two-byte sequence cut short
+        {CodePage::cp1251, "\xD0" "A\xD0\x90", "?A\xC0", 1},            // a lead byte without its second byte
+        {CodePage::koi8_u, "\xC2\xA0\xC3\xBF", "\x9A?", 1},            // U+00A0 is 9A; U+00FF is not in KOI8-U
     };
     for (const Case& c : cases) {
         std::uint32_t replaced = 7;  // added to, never reset

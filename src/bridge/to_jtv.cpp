@@ -31,16 +31,16 @@ bool is_blank(std::string_view text) { return std::all_of(text.begin(), text.end
 // Runs of white space (the bytes the listing reader skips: 0x09..0x0D and
 // 0x20, line breaks included) become one blank; none at either end.
 void append_folded(std::string_view text, std::string& out) {
-    bool blank_pending = false;
     const std::size_t start = out.size();
-    for (const char c : text) {
-        if (is_white_space(c)) {
-            blank_pending = out.size() > start;
-            continue;
-        }
-        if (blank_pending) out += ' ';
-        blank_pending = false;
-        out += c;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && is_white_space(text[at])) ++at;
+        std::size_t end = at;
+        while (end < text.size() && !is_white_space(text[end])) ++end;
+        if (end == at) break;
+        if (out.size() > start) out += ' ';
+        out.append(text, at, end - at);
+        at = end;
     }
 }
 

@@ -34,12 +34,19 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 struct Reverse {
     std::array<std::pair<std::uint32_t, std::uint8_t>, 128> entries;
     std::size_t size = 0;
+    // The byte of each code point below U+0800, the two-byte UTF-8
+    // sequences (Cyrillic and Latin-1 among them), 0 where the page has none:
+    // titles are mostly made of these, and a lookup is far cheaper than the
+    // search of `entries`.
+    std::array<std::uint8_t, 0x800> two_byte_sequences;
 };
 
 Reverse make_reverse(const CodePoints& points) {
     Reverse reverse{};
     for (std::uint32_t byte = 0x80; byte <= 0xFF; ++byte) {
-        if (points[byte] != kNoCharacter) reverse.entries[reverse.size++] = {points[byte], static_cast<std::uint8_t>(byte)};
+        if (points[byte] == kNoCharacter) continue;
+        reverse.entries[reverse.size++] = {points[byte], static_cast<std::uint8_t>(byte)};
+        if (points[byte] < 0x800) reverse.two_byte_sequences[points[byte]] = static_cast<std::uint8_t>(byte);
     }
     std::sort(reverse.entries.begin(), reverse.entries.begin() + static_cast<std::ptrdiff_t>(reverse.size));
     return reverse;
@@ -132,8 +139,24 @@ void append_utf8(std::uint32_t code_point, std::string& out) {
 
 void append_encoded(std::string_view text, CodePage page, std::string& out, std::uint32_t& replaced) {
     const Reverse* reverse = page == CodePage::utf_8 ? nullptr : &reverse_of(page);
+    // Every character and every byte that is not one gives at most its own length.
+    out.reserve(out.size() + text.size());
+    const auto byte_at = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     std::size_t at = 0;
     while (at < text.size()) {
+        const std::uint8_t lead = byte_at(at);
+        if (reverse != nullptr && lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() &&
+            (byte_at(at + 1) & 0xC0) == 0x80) {
+            const std::uint8_t byte = reverse->two_byte_sequences[(lead & 0x1Fu) << 6 | (byte_at(at + 1) & 0x3Fu)];
+            if (byte != 0) {
+                out += static_cast<char>(byte);
+            } else {
+                out += '?';
+                ++replaced;
+            }
+            at += 2;
+            continue;
+        }
         // ASCII runs are the same bytes in every page here.
         if (static_cast<std::uint8_t>(text[at]) < 0x80) {
             std::size_t end = at + 1;

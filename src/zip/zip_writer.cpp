@@ -8,11 +8,14 @@ namespace skedmill {
 
 namespace {
 
-// zlib's default level. On a jtv.zip of 150 channels' week-long guide pairs
-// (300 entries, 1.2 MB in, 440 kB out), level 9 saved 96 bytes (0.02 %) and
-// took about 9 % longer. (minizip marks levels 1, 2, 8 and 9 in general
-// purpose bits 1-2; level 6 leaves them clear.)
-constexpr int kDeflateLevel = 6;
+// Level 4. On the benchmark's 300 channels by 14 days (600 entries, 4.96 MB
+// in), level 6, zlib's default, took 758 M instructions and level 4 took 529 M
+// for an archive 0.6 % larger, level 1 395 M for 4.4 % larger: level 4 keeps
+// the archive a box downloads as small and takes a third off the bridge's
+// largest cost after parsing. Level 9 saved 0.02 % over 6 and took 9 % longer.
+// (minizip marks levels 1, 2, 8 and 9 in general purpose bits 1-2; level 4
+// leaves them clear.)
+constexpr int kDeflateLevel = 4;
 // zlib's default memory level; minizip's header does not export it.
 constexpr int kMemoryLevel = 8;
 // "Made by" MS-DOS (high byte 0), zip 2.0 (20): the external attributes are
