@@ -177,9 +177,9 @@ TEST(XmltvFrontEnd, UsageErrorsExitWithTwoBeforeAnythingIsRead) {
         std::vector<std::string> arguments;
         std::string first_line;
     } cases[] = {
-        {{}, "no subcommand given (the one there is: to-jtv)"},
-        {{"-o", "x.zip"}, "no subcommand given (the one there is: to-jtv)"},
-        {{"from-jtv", "in.xml"}, "unknown subcommand 'from-jtv' (the one there is: to-jtv)"},
+        {{}, "no subcommand given (to-jtv, to-xmltv or check)"},
+        {{"-o", "x.zip"}, "no subcommand given (to-jtv, to-xmltv or check)"},
+        {{"from-jtv", "in.xml"}, "unknown subcommand 'from-jtv' (to-jtv, to-xmltv or check)"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--colour"}, "unknown option '--colour'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "-x"}, "unknown option '-x'"},
         {{"to-jtv", "in.xml", "-o"}, "option '-o' needs a value"},
