@@ -995,6 +995,55 @@ TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.zip", "text.txt"}));
 }
 
+
+TEST(XmltvToXmltv, WithoutZoneTheMachinesLocalZone) {
+    if (runs_windows_program()) GTEST_SKIP() << "TZ rules are the C library's of Linux here";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "--tz", "+03:00", "-q"}).exit_status, 0);
+    ProcessSettings moscow;
+    moscow.environment.emplace_back("TZ", "MSK-3");
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "jtv.zip", "-o", "-", "-q"}, moscow);
+    EXPECT_EQ(run.output, kRoundTrip);
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(XmltvToXmltv, RecoveredGuidesAreReportedAndStrictWritesNothing) {
+    ScratchDirectory dir;
+    // Two whole records of the three the count gives, and a record whose title lies past the end.
+    dir.write("Cut.ndx", le16(3) + index_record(ticks(2026, 12, 12, 18, 0), 26) +
+                             index_record(ticks(2026, 12, 12, 19, 0), 40) + "\x01\x02");
+    dir.write("Cut.pdt", kHeader + title_record("News"));
+    const std::string expected_document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd">
+<tv generator-info-name="skedmill-xmltv 1.0.0">
+  <channel id="Cut">
+    <display-name>Cut</display-name>
+  </channel>
+  <programme start="20261212180000 +0000" channel="Cut">
+    <title>News</title>
+  </programme>
+</tv>
+)";
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "Cut", "-o", "-", "--tz", "UTC"});
+    EXPECT_EQ(run.output, expected_document);
+    EXPECT_EQ(run.errors, "skedmill-xmltv: channel Cut: index cut short, 2 of 3 records read\n"
+                          "skedmill-xmltv: channel Cut: 1 records skipped: 0 with an invalid start time, 1 with a "
+                          "title past the end\n"
+                          "skedmill-xmltv: channels: 1, programmes written: 1\n"
+                          "skedmill-xmltv: unreadable records skipped: 1, lone halves: 0\n");
+    EXPECT_EQ(run.exit_status, 0);
+    for (const std::string output : {"-", "out.xml"}) {
+        const ProcessResult strict = xmltv(dir, {"to-xmltv", "Cut", "-o", output, "--tz", "UTC", "--strict", "-q"});
+        EXPECT_EQ(strict.output, "") << output;
+        EXPECT_EQ(strict.errors,
+                  "skedmill-xmltv: --strict: entries were dropped or a guide needed recovery; nothing written\n")
+            << output;
+        EXPECT_EQ(strict.exit_status, 1) << output;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"Cut.ndx", "Cut.pdt"}));
+}
+
 }  // namespace
 }  // namespace skedmill::e2e
 
