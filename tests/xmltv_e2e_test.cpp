@@ -1044,6 +1044,22 @@ TEST(XmltvToXmltv, RecoveredGuidesAreReportedAndStrictWritesNothing) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"Cut.ndx", "Cut.pdt"}));
 }
 
+
+TEST(XmltvToXmltv, AChannelFoundTwiceIsReadOnce) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "--tz", "+03:00", "-q"}).exit_status, 0);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "--tz", "+03:00", "-q"}).exit_status, 0);
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "jtv.zip", "pairs/Sport", "-o", "-", "--tz", "+03:00"});
+    EXPECT_EQ(run.output, kRoundTrip);
+    EXPECT_EQ(run.errors, "skedmill-xmltv: pairs/Sport: channel Sport was found before; this one is not read\n" +
+                              kRoundTripSummary);
+    EXPECT_EQ(run.exit_status, 0);
+    const ProcessResult strict = xmltv(dir, {"to-xmltv", "jtv.zip", "pairs", "-o", "-", "--tz", "+03:00", "--strict", "-q"});
+    EXPECT_EQ(strict.output, "");
+    EXPECT_EQ(strict.exit_status, 1);
+}
+
 }  // namespace
 }  // namespace skedmill::e2e
 
