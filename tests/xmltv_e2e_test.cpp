@@ -177,9 +177,9 @@ TEST(XmltvFrontEnd, UsageErrorsExitWithTwoBeforeAnythingIsRead) {
         std::vector<std::string> arguments;
         std::string first_line;
     } cases[] = {
-        {{}, "no subcommand given (the one there is: to-jtv)"},
-        {{"-o", "x.zip"}, "no subcommand given (the one there is: to-jtv)"},
-        {{"from-jtv", "in.xml"}, "unknown subcommand 'from-jtv' (the one there is: to-jtv)"},
+        {{}, "no subcommand given (to-jtv, to-xmltv or check)"},
+        {{"-o", "x.zip"}, "no subcommand given (to-jtv, to-xmltv or check)"},
+        {{"from-jtv", "in.xml"}, "unknown subcommand 'from-jtv' (to-jtv, to-xmltv or check)"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--colour"}, "unknown option '--colour'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "-x"}, "unknown option '-x'"},
         {{"to-jtv", "in.xml", "-o"}, "option '-o' needs a value"},
@@ -725,6 +725,339 @@ TEST(XmltvToJtv, ZoneWithDaylightSavingFollowsBothChanges) {
         EXPECT_EQ(run.exit_status, 0) << zone;
         EXPECT_EQ(dir.read("out/Z.ndx"), expected) << zone;
     }
+}
+
+
+// kGuide after to-jtv --tz +03:00 and back with to-xmltv --tz +03:00: every
+// channel (by its file name), start and title, each stop the next start.
+const std::string kRoundTrip = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd">
+<tv generator-info-name="skedmill-xmltv 1.0.0">
+  <channel id="Sport">
+    <display-name>Sport</display-name>
+  </channel>
+  <channel id="Первый">
+    <display-name>Первый</display-name>
+  </channel>
+  <programme start="20261212203000 +0300" channel="Sport">
+    <title>Футбол</title>
+  </programme>
+  <programme start="20261212180000 +0300" stop="20261212190000 +0300" channel="Первый">
+    <title>Новости</title>
+  </programme>
+  <programme start="20261212190000 +0300" channel="Первый">
+    <title>Погода</title>
+  </programme>
+</tv>
+)";
+
+const std::string kRoundTripSummary = "skedmill-xmltv: channels: 2, programmes written: 3\n";
+
+TEST(XmltvToXmltv, RoundTripThroughZipToFileGzipAndStandardOutput) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "--tz", "+03:00", "-q"}).exit_status, 0);
+
+    const ProcessResult to_file = xmltv(dir, {"to-xmltv", "jtv.zip", "-o", "back.xml", "--tz", "+03:00"});
+    EXPECT_EQ(to_file.errors, kRoundTripSummary);
+    EXPECT_EQ(to_file.output, "");
+    EXPECT_EQ(to_file.exit_status, 0);
+    EXPECT_EQ(dir.read("back.xml"), kRoundTrip);
+
+    const ProcessResult to_output = xmltv(dir, {"to-xmltv", "jtv.zip", "-o", "-", "--tz", "+03:00", "-q"});
+    EXPECT_EQ(to_output.output, kRoundTrip);
+    EXPECT_EQ(to_output.errors, "");
+    EXPECT_EQ(to_output.exit_status, 0);
+
+    // Gzipped by the name, and by --gzip whatever the name.
+    for (const std::vector<std::string>& output : {std::vector<std::string>{"back.xml.gz"},
+                                                   std::vector<std::string>{"gzipped.xml", "--gzip"}}) {
+        std::vector<std::string> arguments{"to-xmltv", "jtv.zip", "--tz", "+03:00", "-q", "-o"};
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        ASSERT_EQ(xmltv(dir, arguments).exit_status, 0) << output[0];
+        EXPECT_EQ(dir.read(output[0]).substr(0, 2), "\x1f\x8b") << output[0];
+        SKIP_WITHOUT("gzip");
+        const ProcessResult gunzipped = run_command(dir.path(), {"gzip", "-dc", output[0]});
+        EXPECT_EQ(gunzipped.exit_status, 0) << gunzipped.errors;
+        EXPECT_EQ(gunzipped.output, kRoundTrip) << output[0];
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"back.xml", "back.xml.gz", "guide.xml", "gzipped.xml", "jtv.zip"}));
+}
+
+TEST(XmltvToXmltv, DirectoryAndPairsByNameGiveTheSameDocument) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "--tz", "+03:00", "-q"}).exit_status, 0);
+    const std::vector<std::vector<std::string>> inputs = {
+        {"pairs"}, {"pairs/"}, {"pairs/Первый.ndx", "pairs/Sport"}, {"pairs/Sport.pdt", "pairs/Первый"}};
+    for (const std::vector<std::string>& input : inputs) {
+        std::vector<std::string> arguments{"to-xmltv"};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        arguments.insert(arguments.end(), {"-o", "-", "--tz", "+03:00"});
+        const ProcessResult run = xmltv(dir, arguments);
+        EXPECT_EQ(run.output, kRoundTrip) << input[0];
+        EXPECT_EQ(run.errors, kRoundTripSummary) << input[0];
+        EXPECT_EQ(run.exit_status, 0) << input[0];
+    }
+}
+
+TEST(XmltvToXmltv, DocumentPassesTheXmltvTools) {
+    if (!program_under_test().runner.empty()) GTEST_SKIP() << "host tools judge native runs only";
+    SKIP_WITHOUT("xmllint");
+    SKIP_WITHOUT("tv_validate_file");
+    SKIP_WITHOUT("tv_sort");
+    ScratchDirectory dir;
+    // tv_validate_file wants channel ids of the form name.provider, in ASCII.
+    dir.write("One.ndx", first_pair().first);
+    dir.write("One.pdt", first_pair().second);
+    dir.write("Two.ndx", sport_pair().first);
+    dir.write("Two.pdt", sport_pair().second);
+    ASSERT_EQ(xmltv(dir, {"to-xmltv", "One", "Two.ndx", "-o", "out.xml", "--id-suffix", ".example.org", "-q"}).exit_status,
+              0);
+    EXPECT_NE(dir.read("out.xml").find("<channel id=\"One.example.org\">"), std::string::npos);
+    const std::string dtd = "/usr/share/xmltv/xmltv.dtd";
+    // The DOCTYPE names xmltv.dtd beside the document.
+    std::filesystem::copy_file(dtd, dir.file("xmltv.dtd"));
+    const ProcessResult lint = run_command(dir.path(), {"xmllint", "--noout", "--dtdvalid", dtd, "out.xml"});
+    EXPECT_EQ(lint.exit_status, 0) << lint.errors;
+    EXPECT_EQ(lint.errors, "");
+    const ProcessResult validate = run_command(dir.path(), {"tv_validate_file", "--dtd-file", dtd, "out.xml"});
+    EXPECT_EQ(validate.exit_status, 0) << validate.output << validate.errors;
+    EXPECT_EQ(validate.output, "Validated ok.\n") << validate.errors;
+    const ProcessResult sorted = run_command(dir.path(), {"tv_sort", "--output", "sorted.xml", "out.xml"});
+    EXPECT_EQ(sorted.exit_status, 0);
+    EXPECT_EQ(sorted.errors, "");
+}
+
+std::string le32(std::uint32_t value) { return le16(static_cast<std::uint16_t>(value)) + le16(static_cast<std::uint16_t>(value >> 16)); }
+
+const std::string kHeader = "JTV 3.x TV Program Data\n\n\n";
+
+std::string title_record(const std::string& title) { return le16(static_cast<std::uint16_t>(title.size())) + title; }
+
+// What check says of a guide with these starts, all else clean.
+std::string clean_rest(const std::string& header, const std::string& titles) {
+    return ", header " + header + ", titles " + titles;
+}
+
+const std::string kNoFaults = ", shared 0, out of order 0, repeated 0, invalid start 0, title past end 0";
+
+TEST(XmltvCheck, EveryFieldVariantHasItsLineAndExitStatus) {
+    const std::uint64_t six = ticks(2026, 12, 12, 18, 0);
+    const std::uint64_t seven = ticks(2026, 12, 12, 19, 0);
+    const std::uint64_t eight = ticks(2026, 12, 12, 20, 0);
+    const std::string big_a(30000, 'a'), big_b(30000, 'b'), big_c(30000, 'c'), big_d(30000, 'd');
+    const std::string large(65000, 'x'), small(1000, 'y');
+    const struct {
+        const char* what;
+        std::string index;
+        std::string program_data;
+        std::string line;        // after "C: "
+        std::uint32_t kept;      // records read without a fault
+        int exit_status;
+    } cases[] = {
+        {"clean", le16(2) + index_record(six, 26) + index_record(seven, 32),
+         kHeader + title_record("News") + title_record("Weather"),
+         "records 2 of 2, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
+             kNoFaults + ", wrapped offsets no, 32-bit index no",
+         2, 0},
+        {"0xA0 header, UTF-8 and CP1251 titles, out of order",
+         le16(2) + index_record(seven, 26) + index_record(six, 42),
+         "JTV 3.x TV Program Data\xa0\xa0\xa0" + title_record("Новости") + title_record(kNewsCp1251),
+         "records 2 of 2, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("0xA0", "mixed (UTF-8 1, other 1)") +
+             ", shared 0, out of order 1, repeated 0, invalid start 0, title past end 0, wrapped offsets no, 32-bit index no",
+         2, 0},
+        {"shared titles, repeated start", le16(3) + index_record(six, 26) + index_record(six, 26) + index_record(seven, 26),
+         kHeader + title_record("News"),
+         "records 3 of 3, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
+             ", shared 2, out of order 0, repeated 1, invalid start 0, title past end 0, wrapped offsets no, 32-bit index no",
+         3, 0},
+        // The count says 3; two whole records and half of one follow.
+        {"index cut short", le16(3) + index_record(six, 26) + index_record(seven, 26) + index_record(eight, 26).substr(0, 6),
+         kHeader + title_record("News"),
+         "records 2 of 3, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
+             ", shared 1" + kNoFaults.substr(10) + ", wrapped offsets no, 32-bit index no",
+         2, 1},
+        // The second title's length field lies past the file's end; a start of 2^63 ticks has no calendar time.
+        {"title past the end, invalid start",
+         le16(3) + index_record(six, 26) + index_record(seven, 32) + index_record(0x8000000000000000ull, 26),
+         kHeader + title_record("News"),
+         "records 3 of 3, 2026-12-12 18:00 .. 2026-12-12 18:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
+             ", shared 0, out of order 0, repeated 0, invalid start 1, title past end 1, wrapped offsets no, 32-bit index no",
+         1, 1},
+        // Four titles of 30,002 bytes each: the fourth starts at 90,032, written as 90,032 - 65,536.
+        {"wrapped offsets",
+         le16(4) + index_record(six, 26) + index_record(seven, 30028) + index_record(eight, 60030) +
+             index_record(eight + 36'000'000'000ull, static_cast<std::uint16_t>(90032 - 65536)),
+         kHeader + title_record(big_a) + title_record(big_b) + title_record(big_c) + title_record(big_d),
+         "records 4 of 4, 2026-12-12 18:00 .. 2026-12-12 21:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
+             kNoFaults + ", wrapped offsets yes, 32-bit index no",
+         4, 1},
+        // A 4-byte count, then 8-byte starts and 4-byte offsets; the third offset, 66,030, needs its high half.
+        {"32-bit index",
+         le32(3) + le64(six) + le32(26) + le64(seven) + le32(65028) + le64(eight) + le32(66030),
+         kHeader + title_record(large) + title_record(small) + title_record("News"),
+         "records 3 of 3, 2026-12-12 18:00 .. 2026-12-12 20:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
+             kNoFaults + ", wrapped offsets no, 32-bit index yes",
+         3, 1},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        dir.write("C.ndx", c.index);
+        dir.write("C.pdt", c.program_data);
+        const ProcessResult run = xmltv(dir, {"check", "C.ndx"});
+        const bool readable = c.exit_status == 0;
+        EXPECT_EQ(run.output, "C: " + c.line + "\nguides: 1, readable as written: " + (readable ? "1" : "0") +
+                                  ", records: " + std::to_string(c.kept) + ", lone halves: 0\n")
+            << c.what;
+        EXPECT_EQ(run.errors, "") << c.what;
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.what;
+
+        const ProcessResult json = xmltv(dir, {"check", "--json", "C"});
+        EXPECT_EQ(json.exit_status, c.exit_status) << c.what;
+        if (program_under_test().runner.empty() && on_path("python3")) {
+            ProcessSettings settings;
+            settings.standard_input = json.output;
+            const ProcessResult parsed =
+                run_command(dir.path(), {"python3", "-c", "import json,sys; json.load(sys.stdin)"}, settings);
+            EXPECT_EQ(parsed.exit_status, 0) << c.what << ": " << parsed.errors << json.output;
+        }
+    }
+}
+
+TEST(XmltvCheck, LoneHalvesAreLinesOfTheirOwnAndFail) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "-q"}).exit_status, 0);
+    std::filesystem::remove(dir.file("pairs/Sport.pdt"));
+    const std::string first_line = "pairs/Первый: records 2 of 2, 2026-12-12 18:00 .. 2026-12-12 19:00" +
+                                   clean_rest("standard", "single-byte (UTF-8 0, other 2)") + kNoFaults +
+                                   ", wrapped offsets no, 32-bit index no\n";
+    const ProcessResult run = xmltv(dir, {"check", "pairs"});
+    EXPECT_EQ(run.output, first_line + "pairs/Sport.ndx: lone half, no program data file (.pdt) beside it\n"
+                                       "guides: 1, readable as written: 1, records: 2, lone halves: 1\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 1);
+
+    const ProcessResult json = xmltv(dir, {"check", "--json", "pairs"});
+    EXPECT_NE(json.output.find("\"lone_halves\": [\n  {\"name\": \"pairs/Sport.ndx\", \"missing\": \"pdt\"}\n]"),
+              std::string::npos)
+        << json.output;
+    EXPECT_EQ(json.exit_status, 1);
+
+    // to-xmltv writes the pairs it has, says what it lacks, and --strict refuses it.
+    const ProcessResult converted = xmltv(dir, {"to-xmltv", "pairs", "-o", "out.xml", "--tz", "+03:00"});
+    EXPECT_EQ(converted.errors, "skedmill-xmltv: pairs/Sport.ndx: lone half, no program data file (.pdt) beside it\n"
+                                "skedmill-xmltv: channels: 1, programmes written: 2\n"
+                                "skedmill-xmltv: unreadable records skipped: 0, lone halves: 1\n");
+    EXPECT_EQ(converted.exit_status, 0);
+    const ProcessResult strict = xmltv(dir, {"to-xmltv", "pairs", "-o", "strict.xml", "--strict", "-q"});
+    EXPECT_EQ(strict.errors,
+              "skedmill-xmltv: --strict: entries were dropped or a guide needed recovery; nothing written\n");
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out.xml", "pairs"}));
+}
+
+TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
+    ScratchDirectory dir;
+    dir.write("bad.zip", "PK but no archive");
+    dir.write("text.txt", "neither");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string errors;
+        int exit_status;
+    } cases[] = {
+        {{"to-xmltv", "bad.zip", "-o", "out.xml"}, "skedmill-xmltv: bad.zip: not a zip archive that can be read\n", 1},
+        {{"check", "missing"}, "skedmill-xmltv: cannot open missing\n", 1},
+        {{"to-xmltv", "in", "-o", "out.xml", "--lang", "ru"},
+         "skedmill-xmltv: option '--lang' does not go with this subcommand\n"
+         "skedmill-xmltv: Try 'skedmill-xmltv --help'.\n",
+         2},
+        {{"to-xmltv", "in"},
+         "skedmill-xmltv: no output given (-o OUTPUT: a .xml or .xml.gz file, or - for standard output)\n"
+         "skedmill-xmltv: Try 'skedmill-xmltv --help'.\n",
+         2},
+        {{"check", "--json"},
+         "skedmill-xmltv: no INPUT given (a jtv.zip, a directory of guide pairs, or a pair)\n"
+         "skedmill-xmltv: Try 'skedmill-xmltv --help'.\n",
+         2},
+        {{"check", "in", "--zip-names", "koi8-r"},
+         "skedmill-xmltv: --zip-names takes cp866, utf-8 or cp1251, not 'koi8-r'\n"
+         "skedmill-xmltv: Try 'skedmill-xmltv --help'.\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = xmltv(dir, c.arguments);
+        EXPECT_EQ(run.errors, c.errors) << c.arguments[1];
+        EXPECT_EQ(run.output, "") << c.arguments[1];
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.arguments[1];
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.zip", "text.txt"}));
+}
+
+
+TEST(XmltvToXmltv, WithoutZoneTheMachinesLocalZone) {
+    if (runs_windows_program()) GTEST_SKIP() << "TZ rules are the C library's of Linux here";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "--tz", "+03:00", "-q"}).exit_status, 0);
+    ProcessSettings moscow;
+    moscow.environment.emplace_back("TZ", "MSK-3");
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "jtv.zip", "-o", "-", "-q"}, moscow);
+    EXPECT_EQ(run.output, kRoundTrip);
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(XmltvToXmltv, RecoveredGuidesAreReportedAndStrictWritesNothing) {
+    ScratchDirectory dir;
+    // Two whole records of the three the count gives, and a record whose title lies past the end.
+    dir.write("Cut.ndx", le16(3) + index_record(ticks(2026, 12, 12, 18, 0), 26) +
+                             index_record(ticks(2026, 12, 12, 19, 0), 40) + "\x01\x02");
+    dir.write("Cut.pdt", kHeader + title_record("News"));
+    const std::string expected_document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd">
+<tv generator-info-name="skedmill-xmltv 1.0.0">
+  <channel id="Cut">
+    <display-name>Cut</display-name>
+  </channel>
+  <programme start="20261212180000 +0000" channel="Cut">
+    <title>News</title>
+  </programme>
+</tv>
+)";
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "Cut", "-o", "-", "--tz", "UTC"});
+    EXPECT_EQ(run.output, expected_document);
+    EXPECT_EQ(run.errors, "skedmill-xmltv: channel Cut: index cut short, 2 of 3 records read\n"
+                          "skedmill-xmltv: channel Cut: 1 records skipped: 0 with an invalid start time, 1 with a "
+                          "title past the end\n"
+                          "skedmill-xmltv: channels: 1, programmes written: 1\n"
+                          "skedmill-xmltv: unreadable records skipped: 1, lone halves: 0\n");
+    EXPECT_EQ(run.exit_status, 0);
+    for (const std::string output : {"-", "out.xml"}) {
+        const ProcessResult strict = xmltv(dir, {"to-xmltv", "Cut", "-o", output, "--tz", "UTC", "--strict", "-q"});
+        EXPECT_EQ(strict.output, "") << output;
+        EXPECT_EQ(strict.errors,
+                  "skedmill-xmltv: --strict: entries were dropped or a guide needed recovery; nothing written\n")
+            << output;
+        EXPECT_EQ(strict.exit_status, 1) << output;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"Cut.ndx", "Cut.pdt"}));
+}
+
+
+TEST(XmltvToXmltv, AChannelFoundTwiceIsReadOnce) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "--tz", "+03:00", "-q"}).exit_status, 0);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "--tz", "+03:00", "-q"}).exit_status, 0);
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "jtv.zip", "pairs/Sport", "-o", "-", "--tz", "+03:00"});
+    EXPECT_EQ(run.output, kRoundTrip);
+    EXPECT_EQ(run.errors, "skedmill-xmltv: pairs/Sport: channel Sport was found before; this one is not read\n" +
+                              kRoundTripSummary);
+    EXPECT_EQ(run.exit_status, 0);
+    const ProcessResult strict = xmltv(dir, {"to-xmltv", "jtv.zip", "pairs", "-o", "-", "--tz", "+03:00", "--strict", "-q"});
+    EXPECT_EQ(strict.output, "");
+    EXPECT_EQ(strict.exit_status, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <cstdlib>
+#include <limits>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -37,6 +38,20 @@ int sys_write(int file, const void* bytes, std::size_t size) {
     return _write(file, bytes, static_cast<unsigned>(size));
 }
 bool sys_seek_to_start(int file) { return _lseeki64(file, 0, SEEK_SET) == 0; }
+// The C runtime has no positional read: seek, then read (a File is used by one thread).
+std::int64_t sys_read_at(int file, void* buffer, std::size_t size, std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) ||
+        _lseeki64(file, static_cast<__int64>(offset), SEEK_SET) != static_cast<__int64>(offset)) {
+        return -1;
+    }
+    return _read(file, buffer, static_cast<unsigned>(size));
+}
+bool sys_file_size(int file, std::uint64_t& size) {
+    struct _stat64 status;
+    if (_fstat64(file, &status) != 0 || status.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
 int sys_close(int file) { return _close(file); }
 bool is_directory(int file) {
     struct _stat64 status;
@@ -64,6 +79,16 @@ ssize_t sys_write(int file, const void* bytes, std::size_t size) {
     return retrying_interrupted([&] { return ::write(file, bytes, size); });
 }
 bool sys_seek_to_start(int file) { return ::lseek(file, 0, SEEK_SET) == 0; }
+std::int64_t sys_read_at(int file, void* buffer, std::size_t size, std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return -1;
+    return retrying_interrupted([&] { return ::pread(file, buffer, size, static_cast<off_t>(offset)); });
+}
+bool sys_file_size(int file, std::uint64_t& size) {
+    struct stat status;
+    if (::fstat(file, &status) != 0 || status.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
 int sys_close(int file) { return ::close(file); }
 bool is_directory(int file) {
     struct stat status;
@@ -133,6 +158,20 @@ bool write_all(File& file, const void* bytes, std::size_t size) {
 }
 
 bool seek_to_start(File& file) { return sys_seek_to_start(file.descriptor_); }
+
+bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+    while (size > 0) {
+        const std::int64_t got = sys_read_at(file.descriptor_, buffer, size < kLargestTransfer ? size : kLargestTransfer,
+                                             offset);
+        if (got <= 0) return false;
+        buffer += got;
+        offset += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool file_size(File& file, std::uint64_t& size) { return sys_file_size(file.descriptor_, size); }
 
 void write_standard_output(std::string_view text) {
 #ifdef _WIN32

@@ -37,9 +37,19 @@ private:
     friend std::int64_t read_some(File& file, std::uint8_t* buffer, std::size_t capacity);
     friend bool write_all(File& file, const void* bytes, std::size_t size);
     friend bool seek_to_start(File& file);
+
+// Reads exactly `size` bytes at `offset` without moving the file's position
+// for other reads, carrying on after partial reads; false on an error or when
+// the file ends first.
+bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
+
+// The open file's size in bytes; false when the system cannot tell.
+bool file_size(File& file, std::uint64_t& size);
     friend File create_new_file(const std::string& path);
     friend File standard_input();
     friend bool sync_to_disk(File& file);
+    friend bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
+    friend bool file_size(File& file, std::uint64_t& size);
 };
 
 // Opens an existing file read-only in binary mode. Not open when it cannot be
@@ -62,6 +72,14 @@ std::size_t read_up_to(File& file, std::uint8_t* buffer, std::size_t capacity, b
 bool write_all(File& file, const void* bytes, std::size_t size);
 
 bool seek_to_start(File& file);
+
+// Reads exactly `size` bytes at `offset` without moving the file's position
+// for other reads, carrying on after partial reads; false on an error or when
+// the file ends first.
+bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
+
+// The open file's size in bytes; false when the system cannot tell.
+bool file_size(File& file, std::uint64_t& size);
 
 // Writes to standard output unchanged (no line-end translation on any host)
 // and at once. A failure has nowhere to be reported: nothing ever goes to

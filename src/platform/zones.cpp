@@ -90,6 +90,15 @@ bool is_posix_zone_rule(const std::string& rule) {
 ZoneSelection select_system_zone(const std::string&) { return ZoneSelection::not_available; }
 
 std::int32_t system_zone_offset(std::int64_t) { return 0; }
+
+std::int32_t local_zone_offset(std::int64_t unix_seconds) {
+    // The C runtime's local time, read back as if it were UTC: the difference is the offset.
+    const auto instant = static_cast<__time64_t>(unix_seconds);
+    std::tm local{};
+    if (_localtime64_s(&local, &instant) != 0) return 0;
+    const __time64_t as_utc = _mkgmtime64(&local);
+    return as_utc == -1 ? 0 : static_cast<std::int32_t>(as_utc - instant);
+}
 #else
 namespace {
 
@@ -135,6 +144,16 @@ std::int32_t system_zone_offset(std::int64_t unix_seconds) {
     std::tm local{};
     if (!::localtime_r(&instant, &local)) return 0;
     return static_cast<std::int32_t>(local.tm_gmtoff);
+}
+
+std::int32_t local_zone_offset(std::int64_t unix_seconds) {
+    // localtime_r need not read TZ itself; once is enough, the zone stays.
+    static const bool read_zone = [] {
+        ::tzset();
+        return true;
+    }();
+    (void)read_zone;
+    return system_zone_offset(unix_seconds);
 }
 #endif
 

@@ -27,6 +27,13 @@ ZoneSelection select_system_zone(const std::string& name);
 // selected or when the C library cannot convert the instant.
 std::int32_t system_zone_offset(std::int64_t unix_seconds);
 
+// The offset from UTC (east positive, in seconds) of the machine's own local
+// zone at the instant `unix_seconds`, as the user has it set up (TZ as the
+// process got it, else the system's zone): for a run given no zone. Must not
+// be mixed with select_system_zone in one run. 0 when the instant cannot be
+// converted.
+std::int32_t local_zone_offset(std::int64_t unix_seconds);
+
 // Whether `rule` is a POSIX TZ rule: a standard name (three or more letters,
 // or <...> of letters, digits, + and -), its offset ([+-]h[h][:mm[:ss]]),
 // then optionally a daylight-saving name, its offset, and the two change

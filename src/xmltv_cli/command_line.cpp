@@ -6,8 +6,8 @@ namespace skedmill {
 namespace {
 
 enum class Option : std::uint8_t {
-    output, lang, name_by, tz, from, days, gap_title, charset, zip_names,  // take a value
-    with_subtitle, strict, quiet, help, version,                            // take none
+    output, lang, name_by, tz, from, days, gap_title, charset, zip_names, id_prefix, id_suffix,  // take a value
+    with_subtitle, strict, quiet, gzip, json, help, version,                                       // take none
 };
 
 struct OptionName {
@@ -22,9 +22,44 @@ constexpr OptionName kOptionNames[] = {
     {"--zip-names", Option::zip_names}, {"--with-subtitle", Option::with_subtitle},
     {"--strict", Option::strict},     {"-q", Option::quiet},            {"--quiet", Option::quiet},
     {"-h", Option::help},             {"--help", Option::help},         {"--version", Option::version},
+    {"--id-prefix", Option::id_prefix}, {"--id-suffix", Option::id_suffix}, {"--gzip", Option::gzip},
+    {"--json", Option::json},
 };
 
-bool takes_value(Option option) { return option <= Option::zip_names; }
+// Which subcommands take an option (help and version go with every one).
+bool option_applies(Option option, CommandKind kind) {
+    switch (option) {
+        case Option::lang:
+        case Option::name_by:
+        case Option::from:
+        case Option::days:
+        case Option::with_subtitle: return kind == CommandKind::to_jtv;
+        case Option::output:
+        case Option::tz:
+        case Option::gap_title:
+        case Option::charset:
+        case Option::strict:
+        case Option::quiet: return kind != CommandKind::check;
+        case Option::id_prefix:
+        case Option::id_suffix:
+        case Option::gzip: return kind == CommandKind::to_xmltv;
+        case Option::json: return kind == CommandKind::check;
+        case Option::zip_names:
+        case Option::help:
+        case Option::version: return true;
+    }
+    return false;
+}
+
+struct SubcommandName {
+    std::string_view name;
+    CommandKind kind;
+};
+
+constexpr SubcommandName kSubcommands[] = {
+    {"to-jtv", CommandKind::to_jtv}, {"to-xmltv", CommandKind::to_xmltv}, {"check", CommandKind::check}};
+
+bool takes_value(Option option) { return option <= Option::id_suffix; }
 
 const OptionName* option_named(std::string_view name) {
     for (const OptionName& entry : kOptionNames) {
@@ -89,7 +124,7 @@ ParsedCommand just(CommandKind kind) {
 }
 
 // Puts one option's value in place; a usage error's message, or nothing.
-std::optional<XmltvMessage> apply(Option option, const std::string& value, ToJtvRequest& request) {
+std::optional<XmltvMessage> apply(Option option, const std::string& value, CommandKind kind, ToJtvRequest& request) {
     switch (option) {
         case Option::output: request.output = value; break;
         case Option::lang:
@@ -114,9 +149,18 @@ std::optional<XmltvMessage> apply(Option option, const std::string& value, ToJtv
         case Option::gap_title: request.gap_title = value; break;
         case Option::charset: request.charset = value; break;
         case Option::zip_names:
+            if (kind != CommandKind::to_jtv) {
+                if (value != "cp866" && value != "utf-8" && value != "cp1251") return XmltvMessage::bad_zip_names_read;
+                request.zip_names = value;
+                break;
+            }
             if (value != "cp866" && value != "utf-8") return XmltvMessage::bad_zip_names;
             request.zip_names_utf8 = value == "utf-8";
             break;
+        case Option::id_prefix: request.id_prefix = value; break;
+        case Option::id_suffix: request.id_suffix = value; break;
+        case Option::gzip: request.gzip = true; break;
+        case Option::json: request.json = true; break;
         case Option::with_subtitle: request.with_subtitle = true; break;
         case Option::strict: request.strict = true; break;
         case Option::quiet: request.quiet = true; break;
@@ -140,7 +184,12 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
         if (!is_option) {
             if (!have_subcommand) {
-                if (argument != "to-jtv") return usage_error(XmltvMessage::unknown_subcommand, argument);
+                const SubcommandName* named = nullptr;
+                for (const SubcommandName& entry : kSubcommands) {
+                    if (entry.name == argument) named = &entry;
+                }
+                if (!named) return usage_error(XmltvMessage::unknown_subcommand, argument);
+                parsed.kind = named->kind;
                 have_subcommand = true;
             } else {
                 operands.push_back(argument);
@@ -169,6 +218,9 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
             return usage_error(known ? XmltvMessage::no_subcommand : XmltvMessage::unknown_option,
                                known ? std::string_view{} : std::string_view(argument));
         }
+        if (have_subcommand && !option_applies(known->option, parsed.kind)) {
+            return usage_error(XmltvMessage::option_not_for, name);
+        }
         if (known->option == Option::help && !attached) return just(CommandKind::help);
         if (known->option == Option::version && !attached) return just(CommandKind::version);
         std::string value;
@@ -184,9 +236,17 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
             return usage_error(name.size() == 2 ? XmltvMessage::unknown_option : XmltvMessage::unexpected_value,
                                name.size() == 2 ? std::string_view(argument) : name);
         }
-        if (const auto error = apply(known->option, value, request)) return usage_error(*error, value);
+        if (const auto error = apply(known->option, value, parsed.kind, request)) return usage_error(*error, value);
     }
     if (!have_subcommand) return usage_error(XmltvMessage::no_subcommand);
+    if (parsed.kind != CommandKind::to_jtv) {
+        if (operands.empty()) return usage_error(XmltvMessage::missing_guide_input);
+        request.inputs = operands;
+        if (parsed.kind == CommandKind::to_xmltv && request.output.empty()) {
+            return usage_error(XmltvMessage::missing_xmltv_output);
+        }
+        return parsed;
+    }
     if (operands.empty()) return usage_error(XmltvMessage::missing_input);
     if (operands.size() > 1) return usage_error(XmltvMessage::extra_operand, operands[1]);
     request.input = operands[0];

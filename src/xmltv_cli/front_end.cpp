@@ -1,14 +1,19 @@
 #include "xmltv_cli/front_end.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bridge/to_jtv.hpp"
+#include "bridge/to_xmltv.hpp"
+#include "formats/field_pair.hpp"
 #include "codepages/code_pages.hpp"
 #include "platform/ascii.hpp"
 #include "platform/files.hpp"
 #include "platform/zones.hpp"
+#include "xmltv/gzip_writer.hpp"
 #include "xmltv/xmltv_reader.hpp"
 #include "xmltv_cli/command_line.hpp"
+#include "xmltv_cli/guide_inputs.hpp"
 #include "xmltv_cli/messages.hpp"
 #include "xmltv_cli/output.hpp"
 #include "zip/zip_writer.hpp"
@@ -41,6 +46,10 @@ std::string date_and_time(FILETIME start) {
 
 std::int32_t system_offset_at(const void*, FILETIME utc) {
     return platform::system_zone_offset(static_cast<std::int64_t>(utc / kTicksPerSecond) - kUnixEpochSeconds);
+}
+
+std::int32_t local_offset_at(const void*, FILETIME utc) {
+    return platform::local_zone_offset(static_cast<std::int64_t>(utc / kTicksPerSecond) - kUnixEpochSeconds);
 }
 
 // --tz: a fixed offset on every platform, else a zone of the system. False
@@ -308,6 +317,323 @@ int run_to_jtv(const ToJtvRequest& request) {
     return kXmltvExitFailure;
 }
 
+// XMLTV text is handed on in blocks of about this size.
+constexpr std::size_t kOutputBlock = 256 * 1024;
+
+bool ends_with_gz(const std::string& name) {
+    return name.size() >= 3 && platform::equals_ignoring_ascii_case(std::string_view(name).substr(name.size() - 3), ".gz");
+}
+
+// Where to-xmltv's document goes: a file put in place whole, or standard
+// output (in blocks, or held to the end under --strict, where nothing may
+// come out of a refused run), gzipped on the way when asked.
+struct XmltvSink {
+    bool to_standard_output = false;
+    bool hold = false;
+    bool gzip = false;
+    PendingFile file;
+    GzipWriter compressor;
+    std::string bytes;  // compressed or held bytes not yet written
+
+    // Takes `text` (emptied) and writes what is due; false on a failure.
+    bool take(std::string& text, bool last) {
+        if (!last && text.size() < kOutputBlock) return true;
+        if (gzip) {
+            if (!compressor.append(text, bytes) || (last && !compressor.finish(bytes))) return false;
+        } else {
+            bytes += text;
+        }
+        text.clear();
+        if (hold && !last) return true;
+        if (to_standard_output) {
+            if (!hold) platform::write_standard_output(bytes);
+        } else if (!file.write(bytes)) {
+            return false;
+        }
+        if (!hold) bytes.clear();
+        return true;
+    }
+};
+
+// Counts of what to-xmltv left out or had to recover, over all guides.
+struct GuideTotals {
+    std::uint64_t unreadable_records = 0;
+    std::uint64_t recovered_guides = 0;  // index cut short, wrapped offsets, 32-bit index
+};
+
+void report_guide(const FieldPair& pair, const std::string& channel) {
+    if (pair.index_cut_short) {
+        print_error(XmltvMessage::guide_cut_short, {channel, number(pair.records_read), number(pair.declared_count)});
+    }
+    if (!pair.faults.empty()) {
+        print_error(XmltvMessage::guide_faults, {channel, number(pair.faults.size()), number(pair.invalid_start_times),
+                                                 number(pair.titles_past_end)});
+    }
+    if (pair.wrapped_offsets) print_error(XmltvMessage::guide_wrapped, {channel});
+    if (pair.index_32bit) print_error(XmltvMessage::guide_32bit, {channel});
+}
+
+std::string half_missing(GuideHalf half) {
+    return xmltv_message(half == GuideHalf::index ? XmltvMessage::half_program_data : XmltvMessage::half_index);
+}
+
+// Opens every input; false after printing why.
+bool find_guides(const ToJtvRequest& request, GuideInputs& inputs) {
+    std::optional<CodePage> forced;
+    if (request.zip_names) forced = code_page_named(*request.zip_names);
+    for (const std::string& input : request.inputs) {
+        if (!inputs.add(input, forced)) return false;
+    }
+    return true;
+}
+
+int run_to_xmltv(const ToJtvRequest& request) {
+    ToXmltvOptions options;
+    const std::optional<CodePage> charset = code_page_named(request.charset);
+    if (!charset) {
+        print_error(XmltvMessage::unknown_charset, {request.charset});
+        return kXmltvExitFailure;
+    }
+    options.charset = *charset;
+    if (request.zone) {
+        if (!select_zone(*request.zone, options.zone)) return kXmltvExitFailure;
+    } else {
+        options.zone.keep_written_wall_clock = false;
+        options.zone.offset_at = local_offset_at;
+    }
+    options.gap_title = request.gap_title;
+    options.id_prefix = request.id_prefix;
+    options.id_suffix = request.id_suffix;
+    const std::string version = xmltv_message(XmltvMessage::version);
+    options.generator_version = version.substr(version.find(' ') + 1, version.size() - version.find(' ') - 2);
+
+    GuideInputs inputs;
+    if (!find_guides(request, inputs)) return kXmltvExitFailure;
+    // One channel per name: a second guide of the same name would repeat its id.
+    std::vector<const GuideSource*> guides;
+    for (const GuideSource& guide : inputs.guides()) {
+        if (!guides.empty() && guides.back()->channel == guide.channel) {
+            if (!request.quiet) print_error(XmltvMessage::channel_repeated, {guide.shown, guide.channel});
+            continue;
+        }
+        guides.push_back(&guide);
+    }
+
+    XmltvSink sink;
+    sink.to_standard_output = request.output == "-";
+    sink.hold = sink.to_standard_output && request.strict;
+    sink.gzip = request.gzip || (!sink.to_standard_output && ends_with_gz(request.output));
+    if (!sink.to_standard_output && !sink.file.open(request.output)) {
+        print_error(XmltvMessage::output_unwritable, {request.output});
+        return kXmltvExitFailure;
+    }
+    ToXmltvSummary summary;
+    GuideTotals totals;
+    std::string text;
+    append_xmltv_start(options, text, summary);
+    for (const GuideSource* guide : guides) append_channel_of(options, guide->channel, text, summary);
+    std::string index_file, program_data_file;
+    FieldPair pair;
+    std::vector<GuideRecord> records;
+    bool written = sink.take(text, false);
+    for (std::size_t i = 0; i < guides.size() && written; ++i) {
+        if (!inputs.read(*guides[i], index_file, program_data_file)) return kXmltvExitFailure;
+        read_field_pair(reinterpret_cast<const std::uint8_t*>(index_file.data()), index_file.size(),
+                        reinterpret_cast<const std::uint8_t*>(program_data_file.data()), program_data_file.size(),
+                        pair);
+        if (!request.quiet) report_guide(pair, guides[i]->channel);
+        totals.unreadable_records += pair.faults.size();
+        totals.recovered_guides += pair.index_cut_short || pair.wrapped_offsets || pair.index_32bit;
+        records.clear();
+        for (const FieldRecord& record : pair.records) records.push_back({record.start, record.title});
+        append_programmes_of(options, guides[i]->channel, records, text, summary);
+        written = sink.take(text, false);
+    }
+    append_xmltv_end(text);
+    written = written && sink.take(text, true);
+    if (!written) {
+        print_error(sink.gzip ? XmltvMessage::gzip_failed : XmltvMessage::output_unwritable, {request.output});
+        return kXmltvExitFailure;
+    }
+
+    const std::uint64_t lone = inputs.lone_halves().size() + inputs.ambiguous();
+    if (!request.quiet) {
+        for (const LoneHalfFound& half : inputs.lone_halves()) {
+            print_error(XmltvMessage::lone_half, {half.shown, half_missing(half.half)});
+        }
+        print_error(XmltvMessage::xmltv_total, {number(summary.channels), number(summary.programmes)});
+        if (summary.gap_entries + summary.untitled + summary.same_start + summary.bad_start != 0) {
+            print_error(XmltvMessage::xmltv_not_written, {number(summary.gap_entries), number(summary.untitled),
+                                                          number(summary.same_start), number(summary.bad_start)});
+        }
+        if (summary.repeated_times + summary.skipped_times != 0) {
+            print_error(XmltvMessage::xmltv_times, {number(summary.repeated_times), number(summary.skipped_times)});
+        }
+        if (summary.utf8_titles != 0) print_error(XmltvMessage::xmltv_utf8_titles, {number(summary.utf8_titles)});
+        if (totals.unreadable_records + lone != 0) {
+            print_error(XmltvMessage::xmltv_unreadable, {number(totals.unreadable_records), number(lone)});
+        }
+    }
+    // Gap entries are left out as asked; anything else left out, moved or
+    // recovered is what --strict refuses.
+    const bool anything = totals.unreadable_records + totals.recovered_guides + lone + summary.untitled +
+                              summary.same_start + summary.bad_start + summary.repeated_times + summary.skipped_times +
+                              summary.dropped_characters + (guides.size() != inputs.guides().size()) !=
+                          0;
+    if (request.strict && anything) {
+        print_error(XmltvMessage::strict_refused_reading);
+        return kXmltvExitFailure;
+    }
+    if (sink.to_standard_output) {
+        if (sink.hold) platform::write_standard_output(sink.bytes);
+        return 0;
+    }
+    if (sink.file.commit()) return 0;
+    print_error(XmltvMessage::output_unwritable, {request.output});
+    return kXmltvExitFailure;
+}
+
+// What check says of one guide.
+struct GuideCheck {
+    std::string name;
+    FieldPair pair;
+    std::uint32_t utf8_titles = 0;
+    std::uint32_t other_titles = 0;  // bytes past ASCII, not UTF-8
+    bool read = false;               // false: its files could not be read
+    bool any_record = false;         // pair.records is emptied once the line is made
+};
+
+XmltvMessage titles_guess(const GuideCheck& check) {
+    if (check.utf8_titles != 0 && check.other_titles != 0) return XmltvMessage::titles_mixed;
+    if (check.utf8_titles != 0) return XmltvMessage::titles_utf8;
+    if (check.other_titles != 0) return XmltvMessage::titles_single_byte;
+    return XmltvMessage::titles_ascii;
+}
+
+XmltvMessage header_word(HeaderVariant header) {
+    switch (header) {
+        case HeaderVariant::standard: return XmltvMessage::header_standard;
+        case HeaderVariant::field_a0: return XmltvMessage::header_a0;
+        case HeaderVariant::other: break;
+    }
+    return XmltvMessage::header_other;
+}
+
+std::string yes_no(bool value) { return xmltv_message(value ? XmltvMessage::word_yes : XmltvMessage::word_no); }
+
+std::string start_or_none(bool any_record, FILETIME start) {
+    return !any_record ? xmltv_message(XmltvMessage::no_start) : date_and_time(start);
+}
+
+// A JSON string: quotes, backslash and control characters escaped; bytes
+// past ASCII as they are (names are UTF-8).
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned{byte});
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_start(bool any_record, FILETIME start) {
+    return !any_record ? "null" : json_string(date_and_time(start));
+}
+
+std::string check_json(const std::vector<GuideCheck>& checks, const GuideInputs& inputs, std::uint64_t readable,
+                       std::uint64_t records) {
+    std::string out = "{\"guides\": [";
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const GuideCheck& c = checks[i];
+        const FieldPair& p = c.pair;
+        out += i ? ",\n  " : "\n  ";
+        out += "{\"name\": " + json_string(c.name) + ", \"read\": " + (c.read ? "true" : "false") +
+               ", \"records\": " + number(p.records_read) + ", \"declared\": " + number(p.declared_count) +
+               ", \"first_start\": " + json_start(c.any_record, p.earliest_start) + ", \"last_start\": " +
+               json_start(c.any_record, p.latest_start) + ", \"header\": " + json_string(xmltv_message(header_word(p.header))) +
+               ", \"titles\": " + json_string(xmltv_message(titles_guess(c))) + ", \"utf8_titles\": " +
+               number(c.utf8_titles) + ", \"other_titles\": " + number(c.other_titles) + ", \"shared_titles\": " +
+               number(p.shared_titles) + ", \"out_of_order\": " + number(p.out_of_order) + ", \"repeated\": " +
+               number(p.repeated) + ", \"invalid_start_times\": " + number(p.invalid_start_times) +
+               ", \"titles_past_end\": " + number(p.titles_past_end) + ", \"index_cut_short\": " +
+               (p.index_cut_short ? "true" : "false") + ", \"wrapped_offsets\": " +
+               (p.wrapped_offsets ? "true" : "false") + ", \"index_32bit\": " + (p.index_32bit ? "true" : "false") +
+               ", \"readable_as_written\": " + (c.read && is_readable_as_written(p) ? "true" : "false") + "}";
+    }
+    out += checks.empty() ? "],\n\"lone_halves\": [" : "\n],\n\"lone_halves\": [";
+    const auto& lone = inputs.lone_halves();
+    for (std::size_t i = 0; i < lone.size(); ++i) {
+        out += i ? ",\n  " : "\n  ";
+        out += "{\"name\": " + json_string(lone[i].shown) + ", \"missing\": " +
+               json_string(lone[i].half == GuideHalf::index ? "pdt" : "ndx") + "}";
+    }
+    out += lone.empty() ? "],\n" : "\n],\n";
+    out += "\"totals\": {\"guides\": " + number(checks.size()) + ", \"readable_as_written\": " + number(readable) +
+           ", \"records\": " + number(records) + ", \"lone_halves\": " + number(lone.size()) + "}}\n";
+    return out;
+}
+
+int run_check(const ToJtvRequest& request) {
+    GuideInputs inputs;
+    if (!find_guides(request, inputs)) return kXmltvExitFailure;
+    std::vector<GuideCheck> checks;
+    std::string index_file, program_data_file;
+    std::uint64_t readable = 0, records = 0;
+    std::string lines;
+    for (const GuideSource& guide : inputs.guides()) {
+        GuideCheck check;
+        check.name = guide.shown;
+        check.read = inputs.read(guide, index_file, program_data_file);
+        if (check.read) {
+            read_field_pair(reinterpret_cast<const std::uint8_t*>(index_file.data()), index_file.size(),
+                            reinterpret_cast<const std::uint8_t*>(program_data_file.data()), program_data_file.size(),
+                            check.pair);
+        }
+        FieldPair& p = check.pair;
+        for (const FieldRecord& record : p.records) {
+            if (is_multibyte_utf8(record.title)) {
+                ++check.utf8_titles;
+            } else if (std::any_of(record.title.begin(), record.title.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+                ++check.other_titles;
+            }
+        }
+        check.any_record = !p.records.empty();
+        readable += check.read && is_readable_as_written(p);
+        records += p.records.size();
+        lines += xmltv_message(
+                     XmltvMessage::check_channel,
+                     {check.name, number(p.records_read), number(p.declared_count), start_or_none(check.any_record, p.earliest_start),
+                      start_or_none(check.any_record, p.latest_start), xmltv_message(header_word(p.header)),
+                      xmltv_message(titles_guess(check)), number(check.utf8_titles), number(check.other_titles),
+                      number(p.shared_titles), number(p.out_of_order), number(p.repeated), number(p.invalid_start_times),
+                      number(p.titles_past_end), yes_no(p.wrapped_offsets), yes_no(p.index_32bit)}) +
+                 "\n";
+        // Only what the JSON needs is kept: the records' titles point into the files.
+        p.records.clear();
+        p.records.shrink_to_fit();
+        checks.push_back(std::move(check));
+    }
+    for (const LoneHalfFound& half : inputs.lone_halves()) {
+        lines += xmltv_message(XmltvMessage::lone_half, {half.shown, half_missing(half.half)}) + "\n";
+    }
+    lines += xmltv_message(XmltvMessage::check_total, {number(checks.size()), number(readable), number(records),
+                                                       number(inputs.lone_halves().size())}) +
+             "\n";
+    platform::write_standard_output(request.json ? check_json(checks, inputs, readable, records) : lines);
+    const bool all_readable = readable == checks.size() && inputs.lone_halves().empty() && inputs.ambiguous() == 0;
+    return all_readable ? 0 : kXmltvExitFailure;
+}
+
 }  // namespace
 
 int run_xmltv_front_end(const std::vector<std::string>& arguments) {
@@ -316,6 +642,8 @@ int run_xmltv_front_end(const std::vector<std::string>& arguments) {
         case CommandKind::help: platform::write_standard_output(xmltv_message(XmltvMessage::help)); return 0;
         case CommandKind::version: platform::write_standard_output(xmltv_message(XmltvMessage::version)); return 0;
         case CommandKind::to_jtv: return run_to_jtv(parsed.request);
+        case CommandKind::to_xmltv: return run_to_xmltv(parsed.request);
+        case CommandKind::check: return run_check(parsed.request);
         case CommandKind::usage_error: break;
     }
     print_error(parsed.error, {parsed.subject});

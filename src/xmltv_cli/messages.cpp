@@ -9,7 +9,7 @@ constexpr bool table_is_in_message_order() {
     for (std::size_t i = 0; i < std::size(kXmltvMessages); ++i) {
         if (static_cast<std::size_t>(kXmltvMessages[i].message) != i) return false;
     }
-    return std::size(kXmltvMessages) == static_cast<std::size_t>(XmltvMessage::total_repeated_channels) + 1;
+    return std::size(kXmltvMessages) == static_cast<std::size_t>(XmltvMessage::no_start) + 1;
 }
 static_assert(table_is_in_message_order(), "kXmltvMessages has one row per XmltvMessage, in its order");
 

@@ -31,6 +31,10 @@ enum class XmltvMessage : std::uint8_t {
     bad_days,
     days_without_from,
     bad_output_kind,
+    option_not_for,
+    bad_zip_names_read,
+    missing_guide_input,
+    missing_xmltv_output,
     // The run (exit status 1).
     unknown_charset,
     unknown_zone,
@@ -70,6 +74,39 @@ enum class XmltvMessage : std::uint8_t {
     dropped_no_room,
     total_changed,
     total_repeated_channels,
+    // to-xmltv: reading the guides (exit status 1) and the summary.
+    zip_unreadable,
+    zip_entry_unreadable,
+    no_guides,
+    gzip_failed,
+    strict_refused_reading,
+    channel_repeated,
+    ambiguous_name,
+    lone_half,
+    half_index,
+    half_program_data,
+    guide_cut_short,
+    guide_faults,
+    guide_wrapped,
+    guide_32bit,
+    xmltv_total,
+    xmltv_not_written,
+    xmltv_times,
+    xmltv_utf8_titles,
+    xmltv_unreadable,
+    // check: its lines on standard output.
+    check_channel,
+    check_total,
+    header_standard,
+    header_a0,
+    header_other,
+    titles_utf8,
+    titles_single_byte,
+    titles_mixed,
+    titles_ascii,
+    word_yes,
+    word_no,
+    no_start,
 };
 
 struct XmltvMessageText {
@@ -80,7 +117,10 @@ struct XmltvMessageText {
 inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::help,
      "Usage: skedmill-xmltv to-jtv INPUT -o OUTPUT [options]\n"
-     "Converts an XMLTV guide (plain or gzipped; INPUT - is standard input) into\n"
+     "       skedmill-xmltv to-xmltv INPUT... -o OUTPUT [options]\n"
+     "       skedmill-xmltv check [--json] INPUT...\n"
+     "\n"
+     "to-jtv converts an XMLTV guide (plain or gzipped; INPUT - is standard input) into\n"
      "JTV guide pairs, one NAME.ndx and NAME.pdt per channel: a jtv.zip when\n"
      "OUTPUT ends in .zip, files in a directory when OUTPUT ends in / or is one.\n"
      "\n"
@@ -102,11 +142,27 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
      "  -h, --help           this text\n"
      "  --version            the program's version\n"
      "\n"
+     "to-xmltv converts JTV guides into one XMLTV document: INPUT is a jtv.zip, a\n"
+     "directory of NAME.ndx and NAME.pdt pairs, or a pair by NAME or NAME.ndx.\n"
+     "OUTPUT is a .xml file, a .xml.gz file (gzipped), or - for standard output.\n"
+     "  --tz ZONE            the guides' wall clock (default: this machine's zone)\n"
+     "  --charset PAGE       titles that are not UTF-8 (default cp1251)\n"
+     "  --gap-title TEXT     leave out entries with this title; they end the one before\n"
+     "  --id-prefix P, --id-suffix S   channel ids P NAME S (default: the name)\n"
+     "  --zip-names PAGE     read zip entry names in cp866, utf-8 or cp1251\n"
+     "  --gzip               gzip the output whatever its name\n"
+     "  --strict             fail when an entry is dropped or a guide needed recovery\n"
+     "  -q, --quiet          no summary\n"
+     "\n"
+     "check reads JTV guides as to-xmltv takes them and prints a line per guide,\n"
+     "one per lone half and the totals; --json prints them as one JSON document.\n"
+     "It exits with 1 when a guide cannot be read as written.\n"
+     "\n"
      "Exit status: 0 done, 1 the run failed (nothing written), 2 bad command line.\n"},
     {XmltvMessage::version, "skedmill-xmltv 1.0.0\n"},
     {XmltvMessage::usage_hint, "Try 'skedmill-xmltv --help'."},
-    {XmltvMessage::no_subcommand, "no subcommand given (the one there is: to-jtv)"},
-    {XmltvMessage::unknown_subcommand, "unknown subcommand '{}' (the one there is: to-jtv)"},
+    {XmltvMessage::no_subcommand, "no subcommand given (to-jtv, to-xmltv or check)"},
+    {XmltvMessage::unknown_subcommand, "unknown subcommand '{}' (to-jtv, to-xmltv or check)"},
     {XmltvMessage::unknown_option, "unknown option '{}'"},
     {XmltvMessage::missing_value, "option '{}' needs a value"},
     {XmltvMessage::unexpected_value, "option '{}' takes no value"},
@@ -121,6 +177,11 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::days_without_from, "--days needs --from (the first day to keep)"},
     {XmltvMessage::bad_output_kind,
      "output '{}' is neither a .zip file nor a directory (end it in .zip, or in / for a directory)"},
+    {XmltvMessage::option_not_for, "option '{}' does not go with this subcommand"},
+    {XmltvMessage::bad_zip_names_read, "--zip-names takes cp866, utf-8 or cp1251, not '{}'"},
+    {XmltvMessage::missing_guide_input, "no INPUT given (a jtv.zip, a directory of guide pairs, or a pair)"},
+    {XmltvMessage::missing_xmltv_output,
+     "no output given (-o OUTPUT: a .xml or .xml.gz file, or - for standard output)"},
     {XmltvMessage::unknown_charset,
      "unknown code page '{}' (known: cp1251, cp866, koi8-r, koi8-u, iso-8859-5, cp1252, utf-8)"},
     {XmltvMessage::unknown_zone,
@@ -164,6 +225,40 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::dropped_no_room, " {} for room"},
     {XmltvMessage::total_changed, "{} titles cut, {} characters written as '?'"},
     {XmltvMessage::total_repeated_channels, "{} <channel> elements ignored: their id was declared before"},
+    {XmltvMessage::zip_unreadable, "{}: not a zip archive that can be read"},
+    {XmltvMessage::zip_entry_unreadable, "{}: entry '{}' cannot be read (damaged, encrypted, or over 64 MiB)"},
+    {XmltvMessage::no_guides, "{}: no guide pair found"},
+    {XmltvMessage::gzip_failed, "the output could not be compressed"},
+    {XmltvMessage::strict_refused_reading, "--strict: entries were dropped or a guide needed recovery; nothing written"},
+    {XmltvMessage::channel_repeated, "{}: channel {} was found before; this one is not read"},
+    {XmltvMessage::ambiguous_name, "{}: more than one index or program data file of this name; none read"},
+    {XmltvMessage::lone_half, "{}: lone half, no {} beside it"},
+    {XmltvMessage::half_index, "index file (.ndx)"},
+    {XmltvMessage::half_program_data, "program data file (.pdt)"},
+    {XmltvMessage::guide_cut_short, "channel {}: index cut short, {} of {} records read"},
+    {XmltvMessage::guide_faults, "channel {}: {} records skipped: {} with an invalid start time, {} with a title past the end"},
+    {XmltvMessage::guide_wrapped, "channel {}: 16-bit title offsets wrapped past 64 KiB, read unwrapped"},
+    {XmltvMessage::guide_32bit, "channel {}: index with a 32-bit count and offsets, read as such"},
+    {XmltvMessage::xmltv_total, "channels: {}, programmes written: {}"},
+    {XmltvMessage::xmltv_not_written,
+     "entries not written: {} gap entries, {} untitled, {} at another's time, {} with an impossible start"},
+    {XmltvMessage::xmltv_times, "wall-clock times: {} read twice (the first taken), {} skipped (moved on by the gap)"},
+    {XmltvMessage::xmltv_utf8_titles, "titles taken as UTF-8: {}"},
+    {XmltvMessage::xmltv_unreadable, "unreadable records skipped: {}, lone halves: {}"},
+    {XmltvMessage::check_channel,
+     "{}: records {} of {}, {} .. {}, header {}, titles {} (UTF-8 {}, other {}), shared {}, out of order {}, "
+     "repeated {}, invalid start {}, title past end {}, wrapped offsets {}, 32-bit index {}"},
+    {XmltvMessage::check_total, "guides: {}, readable as written: {}, records: {}, lone halves: {}"},
+    {XmltvMessage::header_standard, "standard"},
+    {XmltvMessage::header_a0, "0xA0"},
+    {XmltvMessage::header_other, "other"},
+    {XmltvMessage::titles_utf8, "utf-8"},
+    {XmltvMessage::titles_single_byte, "single-byte"},
+    {XmltvMessage::titles_mixed, "mixed"},
+    {XmltvMessage::titles_ascii, "ascii"},
+    {XmltvMessage::word_yes, "yes"},
+    {XmltvMessage::word_no, "no"},
+    {XmltvMessage::no_start, "-"},
 };
 
 // The row's text with `values` put in place of its "{}", in order.

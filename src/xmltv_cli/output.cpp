@@ -57,17 +57,49 @@ std::array<GuideFile, 2> files_of(const ChannelPair& pair) {
     return {GuideFile{pair.name + ".ndx", &pair.index_file}, GuideFile{pair.name + ".pdt", &pair.program_data_file}};
 }
 
-OutputResult write_file_whole(const std::string& target, const std::string& bytes) {
-    if (platform::path_kind(target) == platform::PathKind::directory) return OutputResult::unwritable;
+PendingFile::~PendingFile() { abandon(); }
+
+bool PendingFile::open(const std::string& target) {
+    abandon();
+    if (platform::path_kind(target) == platform::PathKind::directory) return false;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
-        if (!write_new_file(temporary, bytes)) return OutputResult::unwritable;
-        if (platform::rename_replacing(temporary, target)) return OutputResult::written;
-        platform::remove_file(temporary);
-        return OutputResult::unwritable;
+        file_ = platform::create_new_file(temporary);
+        if (!file_.is_open()) return false;
+        target_ = target;
+        temporary_ = temporary;
+        return true;
     }
-    return OutputResult::unwritable;
+    return false;
+}
+
+bool PendingFile::write(std::string_view bytes) {
+    if (file_.is_open() && platform::write_all(file_, bytes.data(), bytes.size())) return true;
+    abandon();
+    return false;
+}
+
+bool PendingFile::commit() {
+    if (!file_.is_open()) return false;
+    const bool written = platform::sync_to_disk(file_);
+    if (file_.close() && written && platform::rename_replacing(temporary_, target_)) {
+        temporary_.clear();
+        return true;
+    }
+    abandon();
+    return false;
+}
+
+void PendingFile::abandon() {
+    file_.close();
+    if (!temporary_.empty()) platform::remove_file(temporary_);
+    temporary_.clear();
+}
+
+OutputResult write_file_whole(const std::string& target, const std::string& bytes) {
+    PendingFile file;
+    return file.open(target) && file.write(bytes) && file.commit() ? OutputResult::written : OutputResult::unwritable;
 }
 
 OutputResult write_directory_whole(const std::string& given_target, const std::vector<ChannelPair>& pairs,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/to_jtv.hpp"
+#include "platform/files.hpp"
 
 namespace skedmill {
 
@@ -26,6 +27,32 @@ enum class OutputResult : std::uint8_t {
     unwritable,          // nothing changed at the target
     directory_not_ours,  // the target directory holds other things than guide pairs; untouched
     old_left,            // written, but the previous directory stayed under `left_at`
+};
+
+// A file written in blocks under a temporary name beside `target` and put
+// in its place only by commit: until then the target stays as it was, and a
+// pending file that goes without commit is removed.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Creates the temporary file; false when `target` is a directory or
+    // nothing can be created beside it.
+    bool open(const std::string& target);
+    // Appends the bytes; false on a write error (the file is then abandoned).
+    bool write(std::string_view bytes);
+    // Puts the bytes on the disk and renames the file over the target.
+    bool commit();
+    // Removes the temporary file; the target is untouched.
+    void abandon();
+
+private:
+    platform::File file_;
+    std::string target_;
+    std::string temporary_;
 };
 
 // Writes `bytes` as the file `target`, replacing a file there in one rename.
