@@ -216,7 +216,13 @@ void write_standard_error(std::string_view text) {
 #ifdef _WIN32
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
-PathKind path_kind(const std::string& path) {
+PathKind path_kind(const std::string& given_path) {
+    // The C runtime's stat refuses a directory named with a separator at its
+    // end ("guides/"), which POSIX takes; a drive's root keeps its own.
+    std::string path = given_path;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') && !(path.size() == 3 && path[1] == ':')) {
+        path.pop_back();
+    }
     struct _stat64 status;
     if (_wstat64(windows_name(path).c_str(), &status) != 0) return PathKind::missing;
     if ((status.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::directory;
