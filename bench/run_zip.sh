@@ -62,7 +62,7 @@ if [[ ! -s $xml || ! -s $inputs/tv$days.count ]]; then
   "$tools/skedmill_make_xmltv" "$xml" "$days" >"$inputs/tv$days.count"
 fi
 programmes=$(cat "$inputs/tv$days.count")
-"$program" to-jtv "$xml" -o "$zip" >/dev/null
+"$program" to-jtv "$xml" -o "$zip" -q
 unzip -tq "$zip" >/dev/null
 
 size() { stat -c %s "$1"; }
@@ -75,7 +75,7 @@ if ! "$program" to-xmltv "$zip" -o "$work/checked.xml" --tz UTC -q >"$work/to-xm
   exit 1
 fi
 if command -v xmllint >/dev/null && [[ -s /usr/share/xmltv/xmltv.dtd ]]; then
-  xmllint --noout --dtdvalid /usr/share/xmltv/xmltv.dtd "$work/checked.xml"
+  xmllint --noout --dtdvalid /usr/share/xmltv/xmltv.dtd "$work/checked.xml" 2>"$work/xmllint.err" || { cat "$work/xmllint.err" >&2; exit 1; }
 fi
 if ! "$program" check "$zip" >"$work/check.out" 2>"$work/check.err"; then
   echo "bench/run_zip.sh: check failed:" >&2
@@ -87,7 +87,7 @@ xml_size=$(size "$work/checked.xml")
 
 # The largest guide: the .ndx and .pdt of one name inflated, together.
 largest=$(unzip -l "$zip" | awk '
-  $4 ~ /\.(ndx|pdt)$/ { name = $4; sub(/\.(ndx|pdt)$/, "", name); pair[name] += $1 }
+  /\.(ndx|pdt)$/ { name = $0; sub(/^ *[0-9]+ +[^ ]+ +[^ ]+ +/, "", name); sub(/\.(ndx|pdt)$/, "", name); pair[name] += $1 }
   END { for (name in pair) if (pair[name] > most) most = pair[name]; print most + 0 }')
 
 echo "input: 300 channels, $(thousands "$programmes") programmes ($days days); zip $(thousands "$(size "$zip")") B" \
