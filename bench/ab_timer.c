@@ -29,6 +29,10 @@
 
 extern char** environ;
 
+/* The most standard output a run may print: enough for check's line per
+ * guide of a few hundred channels. */
+enum { kMostOutput = 1024 * 1024 };
+
 struct Command {
     char** argv;
     char* expected;  /* the whole expected standard output */
@@ -90,7 +94,7 @@ static double run_once(const struct Command* command, int null_input, const char
     if (!WIFEXITED(status) || WEXITSTATUS(status) != command->expected_status) {
         die("unexpected exit status from ", command->argv[0]);
     }
-    char output[4096];
+    static char output[kMostOutput];
     const ssize_t got = pread(capture, output, sizeof output, 0);
     close(capture);
     if (got < 0 || (size_t)got != command->expected_size || memcmp(output, command->expected, (size_t)got) != 0) {
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
     struct Command commands[2];
     for (int c = 0; c < 2; ++c) {
         commands[c].expected = read_file(argv[3 + 2 * c], &commands[c].expected_size);
-        if (commands[c].expected_size > 4096) die("expected output too long: ", argv[3 + 2 * c]);
+        if (commands[c].expected_size > kMostOutput) die("expected output too long: ", argv[3 + 2 * c]);
         commands[c].expected_status = atoi(argv[4 + 2 * c]);
         commands[c].times = malloc(sizeof(double) * (size_t)(pairs > 0 ? pairs : 1));
         commands[c].cpu_times = malloc(sizeof(double) * (size_t)(pairs > 0 ? pairs : 1));

@@ -132,7 +132,8 @@ done
 echo
 echo "instructions (callgrind, whole process), the program's split by the entry points of its rooms:"
 echo "reader = XmltvReader::feed and finish (expat and zlib within) less the builder's handlers; bridge = the"
-echo "builder's handlers and JtvBuilder::finish; zip = ZipWriter::add and finish; the rest = front end and start-up"
+echo "builder's handlers and JtvBuilder::finish less ZipWriter::add (called within it); zip = ZipWriter::add and finish;"
+echo "the rest = front end and start-up"
 printf '%-16s %15s %15s %6s %15s %15s %15s %15s\n' run program floor ratio reader bridge zip rest
 # The inclusive count of every function whose name starts with one of the
 # given prefixes (callgrind_annotate prints one line per function).
@@ -156,7 +157,10 @@ for input in tv14.xml tv14.xml.gz; do
     "$work/floor.zip" "$(size "$work/$input.zip")" >/dev/null 2>&1
   program_total=$(callgrind_annotate "$work/program.cg" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
   floor_total=$(callgrind_annotate "$work/floor.cg" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
-  bridge=$(inclusive "$work/program.cg" "skedmill::JtvBuilder::handlers()::{lambda" "skedmill::JtvBuilder::finish(")
+  # JtvBuilder::finish hands each pair to the zip as it is made: ZipWriter::add
+  # runs within it and is counted as the zip's, not the bridge's.
+  zip_add=$(inclusive "$work/program.cg" "skedmill::ZipWriter::add(")
+  bridge=$(($(inclusive "$work/program.cg" "skedmill::JtvBuilder::handlers()::{lambda" "skedmill::JtvBuilder::finish(") - zip_add))
   handlers=$(inclusive "$work/program.cg" "skedmill::JtvBuilder::handlers()::{lambda")
   reader=$(($(inclusive "$work/program.cg" "skedmill::XmltvReader::feed(" "skedmill::XmltvReader::finish(") - handlers))
   zip=$(inclusive "$work/program.cg" "skedmill::ZipWriter::add(" "skedmill::ZipWriter::finish(")
