@@ -1,5 +1,5 @@
 // Entry of the end-to-end suite:
-//   skedmill_e2e_tests --program PATH [--runner WORD]... [gtest flags]
+//   SUITE --program PATH [--skedmill PATH] [--runner WORD]... [gtest flags]
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--program") == 0) {
             under_test.program = std::filesystem::absolute(argv[i + 1]).string();
+        } else if (std::strcmp(argv[i], "--skedmill") == 0) {
+            under_test.skedmill = std::filesystem::absolute(argv[i + 1]).string();
         } else if (std::strcmp(argv[i], "--runner") == 0) {
             under_test.runner.push_back(argv[i + 1]);
         } else {
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
         }
     }
     if (under_test.program.empty()) {
-        std::cerr << "usage: " << argv[0] << " --program PATH [--runner WORD]...\n";
+        std::cerr << "usage: " << argv[0] << " --program PATH [--skedmill PATH] [--runner WORD]...\n";
         return 2;
     }
     return RUN_ALL_TESTS();

@@ -19,6 +19,7 @@ namespace skedmill::e2e {
 struct ProgramUnderTest {
     std::string program;              // absolute path of the program
     std::vector<std::string> runner;  // words put before it, empty when run directly
+    std::string skedmill;             // the classic program (--skedmill), for suites that judge with it
 };
 
 ProgramUnderTest& program_under_test();

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,11 +14,6 @@
 
 namespace skedmill::e2e {
 namespace {
-
-std::string& classic_program() {
-    static std::string path;
-    return path;
-}
 
 // Start-time ticks of a wall-clock time, by the test's own arithmetic: days
 // from 1601-01-01 through the civil-from-days count of whole eras.
@@ -310,7 +303,7 @@ TEST(XmltvToJtv, DirectoryWithOtherFilesIsNeverReplaced) {
 }
 
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
-    if (classic_program().empty()) GTEST_SKIP() << "no --skedmill given";
+    if (program_under_test().skedmill.empty()) GTEST_SKIP() << "no --skedmill given";
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/"}).exit_status, 0);
@@ -321,7 +314,7 @@ TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
         work.write(name + ".ndx", index);
         work.write(name + ".pdt", program_data);
         std::vector<std::string> words = program_under_test().runner;
-        words.push_back(classic_program());
+        words.push_back(program_under_test().skedmill);
         words.push_back(name);
         std::vector<std::string> extract = words;
         extract.push_back("/extract");
@@ -1062,25 +1055,3 @@ TEST(XmltvToXmltv, AChannelFoundTwiceIsReadOnce) {
 
 }  // namespace
 }  // namespace skedmill::e2e
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    auto& under_test = skedmill::e2e::program_under_test();
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--program") == 0) {
-            under_test.program = std::filesystem::absolute(argv[i + 1]).string();
-        } else if (std::strcmp(argv[i], "--skedmill") == 0) {
-            skedmill::e2e::classic_program() = std::filesystem::absolute(argv[i + 1]).string();
-        } else if (std::strcmp(argv[i], "--runner") == 0) {
-            under_test.runner.push_back(argv[i + 1]);
-        } else {
-            std::cerr << "unknown argument " << argv[i] << "\n";
-            return 2;
-        }
-    }
-    if (under_test.program.empty()) {
-        std::cerr << "usage: " << argv[0] << " --program PATH [--skedmill PATH] [--runner WORD]...\n";
-        return 2;
-    }
-    return RUN_ALL_TESTS();
-}
