@@ -338,6 +338,16 @@ struct XmltvSink {
     // Takes `text` (emptied) and writes what is due; false on a failure.
     bool take(std::string& text, bool last) {
         if (!last && text.size() < kOutputBlock) return true;
+        if (!gzip && !hold) {  // plain text written as it comes: no copy
+            bool written = true;
+            if (to_standard_output) {
+                platform::write_standard_output(text);
+            } else {
+                written = file.write(text);
+            }
+            text.clear();
+            return written;
+        }
         if (gzip) {
             if (!compressor.append(text, bytes) || (last && !compressor.finish(bytes))) return false;
         } else {
