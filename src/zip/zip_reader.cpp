@@ -265,6 +265,10 @@ struct ZipReaderState {
     std::unique_ptr<std::uint8_t[]> window_bytes;
     std::unique_ptr<char[]> compressed;
     std::unique_ptr<char[]> inflated;
+    // One inflater for every deflated entry, reset before each (its state
+    // and window are made once).
+    z_stream inflater{};
+    bool inflater_ready = false;
 
     explicit ZipReaderState(std::size_t window_size)
         : window_bytes(std::make_unique_for_overwrite<std::uint8_t[]>(2 * window_size)) {
@@ -272,7 +276,10 @@ struct ZipReaderState {
         stream.windows[0].bytes = window_bytes.get();
         stream.windows[1].bytes = window_bytes.get() + window_size;
     }
-    ~ZipReaderState() { close(); }
+    ~ZipReaderState() {
+        close();
+        if (inflater_ready) inflateEnd(&inflater);
+    }
 
     void close() {
         if (archive != nullptr) unzClose(archive);
@@ -352,8 +359,15 @@ ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
     std::uint64_t left = places[number].compressed_size;
     unzCloseCurrentFile(archive);
 
-    z_stream inflater{};
-    if (deflated && inflateInit2(&inflater, -MAX_WBITS) != Z_OK) return damaged();
+    if (deflated) {
+        if (!inflater_ready) {
+            inflater = z_stream{};
+            if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) return damaged();
+            inflater_ready = true;
+        } else if (inflateReset(&inflater) != Z_OK) {
+            return damaged();
+        }
+    }
     uLong crc = crc32(0, nullptr, 0);
     bool good = true;
     bool ended = !deflated;  // a stored entry ends with its compressed bytes
@@ -401,7 +415,6 @@ ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
         } while (good && !ended && (inflater.avail_in > 0 || inflater.avail_out == 0));
         if (ended) break;
     }
-    if (deflated) inflateEnd(&inflater);
     if (!good || !ended || out.size() != entry.uncompressed_size) return damaged();
     if (crc != entry.crc) return {ZipError::bad_crc, number};
     return {};
