@@ -180,36 +180,54 @@ TEST(ToXmltv, ChannelsFirstThenEachChannelsProgrammesInTimeOrderWithStops) {
 
 // The title's code page is decided per title: UTF-8 only when it is valid
 // UTF-8 with a multi-byte sequence, else --charset.
+// Each title with and without a gap title among the options (one no title
+// here matches): a title in the page is then decoded first to be compared
+// with it, else decoded and escaped in one step.
 TEST(ToXmltv, TitlesInUtf8OrInTheChosenPage) {
     struct Case {
         CodePage charset;
         std::string_view stored;
-        std::string_view written;
+        std::string_view written;  // empty: untitled, no programme written
         std::uint32_t utf8;
+        std::uint32_t dropped;
     };
     const Case cases[] = {
-        {CodePage::cp1251, "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", 0},
-        {CodePage::koi8_r, "\xEE\xCF\xD7\xCF\xD3\xD4\xC9", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", 0},
-        {CodePage::koi8_r, "\xD0\x9D\xD0\xBE", "\xD0\x9D\xD0\xBE", 1},
-        {CodePage::cp1251, "Plain ASCII", "Plain ASCII", 0},
+        {CodePage::cp1251, "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", 0, 0},
+        {CodePage::koi8_r, "\xEE\xCF\xD7\xCF\xD3\xD4\xC9", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", 0, 0},
+        {CodePage::koi8_r, "\xD0\x9D\xD0\xBE", "\xD0\x9D\xD0\xBE", 1, 0},
+        {CodePage::cp1251, "Plain ASCII", "Plain ASCII", 0, 0},
         // A UTF-8 sequence followed by a stray byte: the whole title is cp1251.
-        {CodePage::cp1251, "\xD0\x9D\xFF", "\xD0\xA0\xD1\x9C\xD1\x8F", 0},
+        {CodePage::cp1251, "\xD0\x9D\xFF", "\xD0\xA0\xD1\x9C\xD1\x8F", 0, 0},
         // cp1251 has no character at 0x98: U+FFFD, which XML carries.
-        {CodePage::cp1251, "a\x98", "a\xEF\xBF\xBD", 0},
+        {CodePage::cp1251, "a\x98", "a\xEF\xBF\xBD", 0, 0},
         // utf-8 chosen for titles that are not UTF-8: their stray bytes are dropped.
-        {CodePage::utf_8, "a\xFF" "b", "ab", 0},
+        {CodePage::utf_8, "a\xFF" "b", "ab", 0, 1},
+        // Markup and controls next to letters of the page, at both ends.
+        {CodePage::cp1251, "&\xC0\x01<\xFF\"\x7F>", "&amp;\xD0\x90&lt;\xD1\x8F&quot;&gt;", 0, 2},
+        {CodePage::cp866, "\t\x80&\x1F", "\xD0\x90&amp;", 0, 2},
+        // ISO-8859-5's 0x80..0x9F are the C1 controls, dropped.
+        {CodePage::iso_8859_5, "\x85\xB0\x9F", "\xD0\x90", 0, 2},
+        // UTF-8 with markup and a C1 control, taken as UTF-8.
+        {CodePage::cp1251, "\xD0\x90<\xC2\x85>\xD0\x91", "\xD0\x90&lt;&gt;\xD0\x91", 1, 1},
+        // Nothing left but blanks: untitled, its dropped controls not counted.
+        {CodePage::cp1251, " \x01 \x7F", "", 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.written));
-        ToXmltvOptions options = options_in(fixed(0));
-        options.charset = c.charset;
-        ToXmltvSummary summary;
-        std::string out;
-        append_programmes_of(options, "c", {{k2015_09_14_0600, c.stored}}, out, summary);
-        EXPECT_EQ(out, "  <programme start=\"20150914060000 +0000\" channel=\"c\">\n    <title>" + std::string(c.written) +
-                           "</title>\n  </programme>\n");
-        EXPECT_EQ(summary.utf8_titles, c.utf8);
-        EXPECT_EQ(summary.dropped_characters, c.charset == CodePage::utf_8 ? 1u : 0u);
+    for (const bool with_gap : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.written) + (with_gap ? " (gap title)" : ""));
+            ToXmltvOptions options = options_in(fixed(0));
+            options.charset = c.charset;
+            if (with_gap) options.gap_title = "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB5\xD1\x80\xD1\x8B\xD0\xB2";
+            ToXmltvSummary summary;
+            std::string out;
+            append_programmes_of(options, "c", {{k2015_09_14_0600, c.stored}}, out, summary);
+            EXPECT_EQ(out, c.written.empty() ? std::string()
+                                             : "  <programme start=\"20150914060000 +0000\" channel=\"c\">\n    <title>" +
+                                                   std::string(c.written) + "</title>\n  </programme>\n");
+            EXPECT_EQ(summary.utf8_titles, c.utf8);
+            EXPECT_EQ(summary.dropped_characters, c.dropped);
+            EXPECT_EQ(summary.untitled, c.written.empty() ? 1u : 0u);
+        }
     }
 }
 

@@ -860,6 +860,15 @@ TEST(XmltvCheck, EveryFieldVariantHasItsLineAndExitStatus) {
          "records 2 of 2, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("0xA0", "mixed (UTF-8 1, other 1)") +
              ", shared 0, out of order 1, repeated 0, invalid start 0, title past end 0, wrapped offsets no, 32-bit index no",
          2, 0},
+        // After ASCII: UTF-8; a page's letters; a whole character then a
+        // stray byte; a lead byte at the end.
+        {"titles past ASCII",
+         le16(4) + index_record(six, 26) + index_record(six, 45) + index_record(seven, 57) + index_record(seven, 62),
+         kHeader + title_record("TV Новости") + title_record("TV " + kNewsCp1251) + title_record("\xD0\x9D\xFF") +
+             title_record("ab\xD0"),
+         "records 4 of 4, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("standard", "mixed (UTF-8 1, other 3)") +
+             ", shared 0, out of order 0, repeated 2, invalid start 0, title past end 0, wrapped offsets no, 32-bit index no",
+         4, 0},
         {"shared titles, repeated start", le16(3) + index_record(six, 26) + index_record(six, 26) + index_record(seven, 26),
          kHeader + title_record("News"),
          "records 3 of 3, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +

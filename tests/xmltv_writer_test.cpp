@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "xmltv/xmltv_writer.hpp"
 
@@ -62,6 +64,19 @@ TEST(XmltvWriterText, EscapesMarkupAndDropsWhatXmlCannotCarry) {
         {"\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\x9F\xD1\x80\xD0\xB8", 0},      // Cyrillic
         {"\xF0\x9F\x93\xBA", "\xF0\x9F\x93\xBA", 0},                      // past U+FFFF
         {"a\xFF" "b\xC0\xAF" "c\xED\xA0\x80" "d\xE2\x82", "abcd", 1 + 2 + 3 + 2},  // stray, overlong, surrogate, cut
+        // Where a run of bytes copied as they are ends: at the start, in the
+        // middle and at the end of ASCII, next to characters of more bytes.
+        {"", "", 0},
+        {"&a", "&amp;a", 0},
+        {"a<", "a&lt;", 0},
+        {"\"\"", "&quot;&quot;", 0},
+        {"\x01" "ab\x02", "ab", 2},
+        {"\xD0\x9F&\xD0\x9F>", "\xD0\x9F&amp;\xD0\x9F&gt;", 0},
+        {"<\xC2\x85>", "&lt;&gt;", 1},
+        {"\xE2\x82\xAC\"\xF0\x9F\x93\xBA\x7F", "\xE2\x82\xAC&quot;\xF0\x9F\x93\xBA", 1},
+        {"\xC2", "", 1},                   // a two-byte lead at the end
+        {"\xC2" "a\xC1\xBF", "a", 3},       // a lead before ASCII; C1 BF overlong, two stray bytes
+        {"\xD0\x9F\xD0", "\xD0\x9F", 1},    // a lead cut off after a whole character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -76,6 +91,65 @@ TEST(XmltvWriterText, EscapesMarkupAndDropsWhatXmlCannotCarry) {
     append_xml_characters("<&>\"\x01", kept, dropped);
     EXPECT_EQ(kept, "<&>\"");
     EXPECT_EQ(dropped, 1u);
+}
+
+// A title of a single-byte page, decoded and escaped in one step, is what
+// decoding it (append_decoded) and then escaping its UTF-8 writes: every
+// byte of every page, alone and all together.
+TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
+    std::string every_byte;
+    for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+    for (const CodePage page : {CodePage::cp1251, CodePage::cp866, CodePage::koi8_r, CodePage::koi8_u,
+                                CodePage::iso_8859_5, CodePage::cp1252, CodePage::utf_8}) {
+        SCOPED_TRACE(std::string(code_page_name(page)));
+        std::vector<std::string> texts;
+        for (int byte = 0; byte < 256; ++byte) texts.push_back(every_byte.substr(static_cast<std::size_t>(byte), 1));
+        texts.push_back(every_byte);
+        texts.push_back("");
+        for (const std::string& text : texts) {
+            std::string decoded;
+            append_decoded(text, page, decoded);
+            std::string expected = "x";
+            std::uint32_t expected_dropped = 5;
+            append_xml_escaped(decoded, expected, expected_dropped);
+            std::string out = "x";
+            std::uint32_t dropped = 5;
+            append_xml_escaped_from(text, page, out, dropped);
+            EXPECT_EQ(out, expected) << text.size();
+            EXPECT_EQ(dropped, expected_dropped) << text.size();
+        }
+    }
+    // By hand: cp1251's А (0xC0) and я (0xFF), & and ", a control; 0x98 has no character.
+    std::string out;
+    std::uint32_t dropped = 0;
+    append_xml_escaped_from("&\xC0\x01\"\xFF\x98", CodePage::cp1251, out, dropped);
+    EXPECT_EQ(out, "&amp;\xD0\x90&quot;\xD1\x8F\xEF\xBF\xBD");
+    EXPECT_EQ(dropped, 1u);
+}
+
+// Written with the date kept from the time before (RecentDay), in either
+// order, every time is the same text as alone.
+TEST(XmltvWriterTime, TheDayKeptFromTheTimeBefore) {
+    const XmltvStamp stamps[] = {{k2015_09_14_0600, 0},
+                                 {k2015_09_14_0600 + 3600 * kSecond, 3600},
+                                 {k2015_09_14_0600 + 86'400 * kSecond, 0},
+                                 {k9999_12_31_235959, -3600},
+                                 {0, 0},
+                                 {k2015_09_14_0600 - kSecond, 0}};
+    const char* const texts[] = {"20150914060000 +0000", "20150914070000 +0100", "20150915060000 +0000",
+                                 "99991231235959 -0100", "16010101000000 +0000", "20150914055959 +0000"};
+    for (const bool backwards : {false, true}) {
+        RecentDay recent;
+        for (std::size_t n = 0; n < std::size(stamps); ++n) {
+            const std::size_t i = backwards ? std::size(stamps) - 1 - n : n;
+            char text[kXmltvTimeSize];
+            ASSERT_TRUE(write_xmltv_time(stamps[i], recent, text));
+            EXPECT_EQ(std::string(text, kXmltvTimeSize), texts[i]);
+        }
+        char untouched[kXmltvTimeSize] = {'u'};
+        EXPECT_FALSE(write_xmltv_time({k10000_01_01, 0}, recent, untouched));
+        EXPECT_EQ(untouched[0], 'u');
+    }
 }
 
 TEST(XmltvWriterDocument, EachElementOnItsOwnLinesIndentedByTwoBlanks) {

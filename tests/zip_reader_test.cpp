@@ -158,12 +158,15 @@ std::string build_archive(const std::vector<RawEntry>& entries, const DirectoryF
 }
 
 // A source over bytes that checks every request against the bytes' end,
-// counts what was asked for, and fails every read that starts before
-// `fail_below`.
+// counts the requests and what they asked for, and fails every read that
+// starts before `fail_below` or touches [bad_begin, bad_end).
 struct CheckedSource {
     std::string_view bytes;
     std::uint64_t fail_below = 0;
+    std::uint64_t bad_begin = 0;
+    std::uint64_t bad_end = 0;
     std::uint64_t requested = 0;
+    std::uint64_t calls = 0;
     bool outside = false;  // a request reached past the end
 
     RandomAccessSource source() {
@@ -174,12 +177,28 @@ struct CheckedSource {
                         return false;
                     }
                     self.requested += size;
+                    ++self.calls;
                     if (offset < self.fail_below) return false;
+                    if (offset < self.bad_end && offset + size > self.bad_begin) return false;
                     std::memcpy(out, self.bytes.data() + offset, size);
                     return true;
                 }};
     }
 };
+
+// The reader's window sizes the tests run with: the program's, none (every
+// read goes to the source) and one that splits every header.
+constexpr std::size_t kWindowSizes[] = {kZipReadWindowSize, 0, 7};
+
+// Every case with every window size, for a loop over both.
+template <typename Case, std::size_t N>
+std::vector<std::pair<const Case&, std::size_t>> cases_by_window(const Case (&cases)[N]) {
+    std::vector<std::pair<const Case&, std::size_t>> out;
+    for (const Case& c : cases) {
+        for (const std::size_t window : kWindowSizes) out.emplace_back(c, window);
+    }
+    return out;
+}
 
 // ---- Reading ----
 
@@ -371,24 +390,24 @@ TEST(ZipReader, DamagedEntries) {
         {"bzip2", bzip2, ZipError::unsupported_method},
         {"declared one byte over the limit", over_limit, ZipError::too_large},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, window] : cases_by_window(cases)) {
         const std::string archive = build_archive({raw("a", "first"), c.entry, raw("c", "third", 0)});
         CheckedSource checked{archive};
-        ZipReader reader;
-        ASSERT_TRUE(reader.open(checked.source()).ok()) << c.what;
+        ZipReader reader(window);
+        ASSERT_TRUE(reader.open(checked.source()).ok()) << c.what << ", window " << window;
         std::string out = "left over";
         const ZipStatus status = reader.read(1, kMiB, out);
-        EXPECT_EQ(status.error, c.error) << c.what;
-        EXPECT_EQ(status.entry, 1u) << c.what;
-        EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_EQ(status.error, c.error) << c.what << ", window " << window;
+        EXPECT_EQ(status.entry, 1u) << c.what << ", window " << window;
+        EXPECT_TRUE(out.empty()) << c.what << ", window " << window;
         // The string keeps what it grew to: never past the entry's declared
         // size (a bomb's 16 MiB would show here).
-        EXPECT_LE(out.capacity(), 2 * std::max<std::size_t>(c.entry.uncompressed_size, 1000)) << c.what;
-        EXPECT_TRUE(reader.read(0, kMiB, out).ok()) << c.what;
+        EXPECT_LE(out.capacity(), 2 * std::max<std::size_t>(c.entry.uncompressed_size, 1000)) << c.what << ", window " << window;
+        EXPECT_TRUE(reader.read(0, kMiB, out).ok()) << c.what << ", window " << window;
         EXPECT_EQ(out, "first");
-        EXPECT_TRUE(reader.read(2, kMiB, out).ok()) << c.what;
+        EXPECT_TRUE(reader.read(2, kMiB, out).ok()) << c.what << ", window " << window;
         EXPECT_EQ(out, "third");
-        EXPECT_FALSE(checked.outside) << c.what;
+        EXPECT_FALSE(checked.outside) << c.what << ", window " << window;
     }
 }
 
@@ -416,33 +435,110 @@ TEST(ZipReader, DamagedDirectories) {
         {"second header's signature broken", build_archive(three, second_broken), ZipError::damaged_directory, 1, 1},
         {"four entries declared, three there", build_archive(three, four_declared), ZipError::damaged_directory, 3, 3},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, window] : cases_by_window(cases)) {
         CheckedSource checked{c.archive};
-        ZipReader reader;
+        ZipReader reader(window);
         const ZipStatus status = reader.open(checked.source());
-        EXPECT_EQ(status.error, c.error) << c.what;
-        EXPECT_EQ(status.entry, c.entry) << c.what;
-        EXPECT_EQ(reader.entries().size(), c.listed) << c.what;
+        EXPECT_EQ(status.error, c.error) << c.what << ", window " << window;
+        EXPECT_EQ(status.entry, c.entry) << c.what << ", window " << window;
+        EXPECT_EQ(reader.entries().size(), c.listed) << c.what << ", window " << window;
         std::string out = "left over";
-        EXPECT_EQ(reader.read(0, kMiB, out).error, ZipError::entry_damaged) << c.what;
+        EXPECT_EQ(reader.read(0, kMiB, out).error, ZipError::entry_damaged) << c.what << ", window " << window;
         EXPECT_TRUE(out.empty());
-        EXPECT_FALSE(checked.outside) << c.what;
+        EXPECT_FALSE(checked.outside) << c.what << ", window " << window;
     }
 }
 
 TEST(ZipReader, InputErrorsAreNotDamage) {
     const std::string archive = written({{"noise", noise(300'000, 4)}});
-    CheckedSource failing_everywhere{archive, archive.size()};
-    ZipReader reader;
-    EXPECT_EQ(reader.open(failing_everywhere.source()).error, ZipError::read_failed);
+    for (const std::size_t window : kWindowSizes) {
+        CheckedSource failing_everywhere{archive, archive.size()};
+        ZipReader reader(window);
+        EXPECT_EQ(reader.open(failing_everywhere.source()).error, ZipError::read_failed) << window;
 
-    // The directory reads; the data does not.
-    CheckedSource failing_in_the_data{archive, 1000};
-    ASSERT_TRUE(reader.open(failing_in_the_data.source()).ok());
+        // The directory reads; the data does not.
+        CheckedSource failing_in_the_data{archive, 1000};
+        ASSERT_TRUE(reader.open(failing_in_the_data.source()).ok()) << window;
+        std::string out;
+        const ZipStatus status = reader.read(0, kMiB, out);
+        EXPECT_EQ(status.error, ZipError::read_failed) << window;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+// A jtv.zip's headers are read a field at a time: in the archive's order,
+// opening and reading every entry asks the source far less often than once
+// an entry. In any order, and with every window size from none to more
+// than a header (so that a window ends at every offset of each local and
+// central header, zip64 extra field included), every entry reads the same.
+TEST(ZipReader, WindowsServeSmallReads) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 300; ++i) {
+        files.emplace_back("tv/" + std::to_string(i) + (i % 2 == 0 ? ".ndx" : ".pdt"),
+                           noise(static_cast<std::size_t>(i * 7 % 1000), static_cast<std::uint32_t>(i)));
+    }
+    const std::string archive = written(files);
+    CheckedSource checked{archive};
+    ZipReader reader;
+    ASSERT_TRUE(reader.open(checked.source()).ok());
+    ASSERT_EQ(reader.entries().size(), files.size());
     std::string out;
-    const ZipStatus status = reader.read(0, kMiB, out);
-    EXPECT_EQ(status.error, ZipError::read_failed);
-    EXPECT_TRUE(out.empty());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(reader.read(i, kMiB, out).ok()) << i;
+        ASSERT_TRUE(out == files[i].second) << i;
+    }
+    EXPECT_LT(checked.calls, files.size() / 10);
+    EXPECT_FALSE(checked.outside);
+
+    const std::string big = noise(70'000, 6);
+    RawEntry zip64 = raw("zip64.pdt", "JTV 3.x TV Program Data");
+    zip64.uncompressed_size = 0xFFFFFFFF;
+    zip64.central_extra = std::string("UT\x05\x00\x03\x01\x02\x03\x04", 9) + std::string("\x01\x00\x08\x00", 4);
+    put(zip64.central_extra, 23, 4);
+    put(zip64.central_extra, 0, 4);
+    const std::vector<std::pair<std::string, std::string>> contents = {
+        {"a.ndx", "\x02\x00"}, {"zip64.pdt", "JTV 3.x TV Program Data"}, {"big", big}, {"stored", "stored"}, {"", ""}};
+    const std::string built = build_archive(
+        {raw("a.ndx", "\x02\x00"), zip64, raw("big", big), raw("stored", "stored", 0), raw("", "", 0)});
+    std::vector<std::size_t> windows = {kZipReadWindowSize, 4096};
+    for (std::size_t window = 0; window <= 100; ++window) windows.push_back(window);
+    for (const std::size_t window : windows) {
+        CheckedSource source{built};
+        ZipReader windowed(window);
+        ASSERT_TRUE(windowed.open(source.source()).ok()) << window;
+        ASSERT_EQ(windowed.entries().size(), contents.size()) << window;
+        // Forwards, then backwards: each read lands outside both windows.
+        for (std::size_t step = 0; step < 2 * contents.size(); ++step) {
+            const std::size_t i = step < contents.size() ? step : 2 * contents.size() - 1 - step;
+            EXPECT_EQ(windowed.entries()[i].name, contents[i].first) << window;
+            EXPECT_EQ(windowed.entries()[i].uncompressed_size, contents[i].second.size()) << window << " " << i;
+            EXPECT_TRUE(windowed.read(i, kMiB, out).ok()) << window << " " << i;
+            EXPECT_TRUE(out == contents[i].second) << window << " " << i;
+        }
+        EXPECT_FALSE(source.outside) << window;
+    }
+}
+
+// A window reaches past the bytes minizip asks for. When those further
+// bytes cannot be read, the bytes asked for are read alone: only an entry
+// whose own bytes fail is an input error.
+TEST(ZipReader, WindowThatCannotBeFilled) {
+    const std::string middle = noise(5000, 7);
+    const std::string archive = build_archive({raw("a", "first", 0), raw("b", middle, 0), raw("c", "third", 0)});
+    const std::size_t bad = archive.find(middle) + 100;
+    for (const std::size_t window : kWindowSizes) {
+        CheckedSource source{archive};
+        source.bad_begin = bad;
+        source.bad_end = bad + 100;
+        ZipReader reader(window);
+        ASSERT_TRUE(reader.open(source.source()).ok()) << window;
+        std::string out;
+        EXPECT_TRUE(reader.read(0, kMiB, out).ok()) << window;
+        EXPECT_EQ(out, "first") << window;
+        EXPECT_EQ(reader.read(1, kMiB, out).error, ZipError::read_failed) << window;
+        EXPECT_TRUE(reader.read(2, kMiB, out).ok()) << window;
+        EXPECT_EQ(out, "third") << window;
+    }
 }
 
 TEST(ZipReader, RefusesEntriesNotListed) {

@@ -16,11 +16,13 @@ std::string channel_id(const ToXmltvOptions& options, std::string_view name) {
 
 enum class EntryKind : std::uint8_t { programme, gap, untitled };
 
-// An entry placed on the time line.
+// An entry placed on the time line. Its title, escaped for XML, is
+// titles.substr(title_at, title_size) of the channel's titles.
 struct Entry {
     FILETIME utc;
-    XmltvStamp stamp;
-    std::string title;  // UTF-8 that XML can carry
+    char start[kXmltvTimeSize];  // as written
+    std::size_t title_at;
+    std::size_t title_size;
     EntryKind kind;
 };
 
@@ -28,14 +30,11 @@ bool is_blank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-// The stamp a start is written with: its zone's clock, or UTC when that
-// offset cannot be written. False when neither can.
-bool stamp_of(const ZonedInstant& instant, XmltvStamp& stamp) {
-    std::string probe;
-    stamp = XmltvStamp{instant.wall_clock, instant.offset_seconds};
-    if (append_xmltv_time(stamp, probe)) return true;
-    stamp = XmltvStamp{instant.utc, 0};
-    return append_xmltv_time(stamp, probe);
+// Writes the start: its zone's clock, or UTC when that offset cannot be
+// written. False when neither can.
+bool write_start(const ZonedInstant& instant, RecentDay& recent, char* text) {
+    return write_xmltv_time(XmltvStamp{instant.wall_clock, instant.offset_seconds}, recent, text) ||
+           write_xmltv_time(XmltvStamp{instant.utc, 0}, recent, text);
 }
 
 // Drops every entry at the same instant as the one before it (sorted),
@@ -48,11 +47,11 @@ std::uint32_t drop_same_instants(std::vector<Entry>& entries) {
         if (kept != 0 && entries[kept - 1].utc == entries[i].utc) {
             ++dropped;
             if (entries[kept - 1].kind != EntryKind::programme && entries[i].kind == EntryKind::programme) {
-                entries[kept - 1] = std::move(entries[i]);
+                entries[kept - 1] = entries[i];
             }
             continue;
         }
-        if (kept != i) entries[kept] = std::move(entries[i]);
+        if (kept != i) entries[kept] = entries[i];
         ++kept;
     }
     entries.resize(kept);
@@ -75,12 +74,14 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
                           const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary) {
     std::vector<Entry> entries;
     entries.reserve(records.size());
+    std::string titles;  // every entry's title, escaped, one after another
     std::string decoded;
+    RecentDay recent;  // the records mostly come in order, many to a day
     for (const GuideRecord& record : records) {
         ZonedInstant instant{};
-        Entry entry{0, {}, {}, EntryKind::programme};
+        Entry entry{0, {}, 0, 0, EntryKind::programme};
         if (!wall_clock_to_instant(options.zone, record.start - record.start % kTicksPerSecond, instant) ||
-            !stamp_of(instant, entry.stamp)) {
+            !write_start(instant, recent, entry.start)) {
             ++summary.bad_start;
             continue;
         }
@@ -88,40 +89,55 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
         summary.repeated_times += instant.repeated ? 1 : 0;
         summary.skipped_times += instant.skipped ? 1 : 0;
 
-        decoded.clear();
-        if (is_multibyte_utf8(record.title)) {
-            ++summary.utf8_titles;
-            decoded = record.title;
-        } else {
-            append_decoded(record.title, options.charset, decoded);
+        std::string_view title = record.title;
+        const bool utf8 = is_multibyte_utf8(title);
+        summary.utf8_titles += utf8 ? 1 : 0;
+        // A title in the code page is decoded and escaped in one step, unless
+        // it is to be compared with the gap title.
+        const bool in_page = !utf8 && !options.gap_title;
+        if (!utf8 && !in_page) {
+            decoded.clear();
+            append_decoded(title, options.charset, decoded);
+            title = decoded;
         }
-        if (options.gap_title && decoded == *options.gap_title) {
+        if (options.gap_title && title == *options.gap_title) {
             entry.kind = EntryKind::gap;
         } else {
             std::uint32_t dropped = 0;
-            append_xml_characters(decoded, entry.title, dropped);
-            if (is_blank(entry.title)) {
+            entry.title_at = titles.size();
+            if (in_page) {
+                append_xml_escaped_from(title, options.charset, titles, dropped);
+            } else {
+                append_xml_escaped(title, titles, dropped);
+            }
+            entry.title_size = titles.size() - entry.title_at;
+            if (is_blank(std::string_view(titles).substr(entry.title_at))) {
                 entry.kind = EntryKind::untitled;
+                titles.resize(entry.title_at);
+                entry.title_size = 0;
             } else {
                 summary.dropped_characters += dropped;
             }
         }
-        entries.push_back(std::move(entry));
+        entries.push_back(entry);
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.utc < b.utc; });
     summary.same_start += drop_same_instants(entries);
 
+    // The characters the id cannot carry were counted with its <channel>.
     std::string id;
     std::uint32_t counted_in_the_channel = 0;
-    append_xml_characters(channel_id(options, name), id, counted_in_the_channel);
+    append_xml_escaped(channel_id(options, name), id, counted_in_the_channel);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (entry.kind != EntryKind::programme) {
             ++(entry.kind == EntryKind::gap ? summary.gap_entries : summary.untitled);
             continue;
         }
-        const XmltvStamp* stop = i + 1 < entries.size() ? &entries[i + 1].stamp : nullptr;
-        append_xmltv_programme(id, entry.stamp, stop, entry.title, out, summary.dropped_characters);
+        const std::string_view stop =
+            i + 1 < entries.size() ? std::string_view(entries[i + 1].start, kXmltvTimeSize) : std::string_view();
+        append_written_programme(id, {entry.start, kXmltvTimeSize}, stop,
+                                 std::string_view(titles).substr(entry.title_at, entry.title_size), out);
         ++summary.programmes;
     }
 }

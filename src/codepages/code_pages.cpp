@@ -60,6 +60,27 @@ const Reverse& reverse_of(CodePage page) {
     return reverses[static_cast<std::size_t>(page)];
 }
 
+// Writes the UTF-8 form of a code point (at most U+10FFFF, no surrogate) at
+// `out`; returns the end of what it wrote (1 to 4 bytes).
+char* put_utf8(std::uint32_t code_point, char* out) {
+    if (code_point < 0x80) {
+        *out++ = static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        *out++ = static_cast<char>(0xC0 | code_point >> 6);
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | code_point >> 12);
+        *out++ = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | code_point >> 18);
+        *out++ = static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<CodePage> code_page_named(std::string_view name) {
@@ -120,21 +141,8 @@ std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point) {
 }
 
 void append_utf8(std::uint32_t code_point, std::string& out) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | code_point >> 6);
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xE0 | code_point >> 12);
-        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code_point >> 18);
-        out += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, static_cast<std::size_t>(put_utf8(code_point, bytes) - bytes));
 }
 
 void append_encoded(std::string_view text, CodePage page, std::string& out, std::uint32_t& replaced) {
@@ -195,10 +203,16 @@ void append_decoded(std::string_view bytes, CodePage page, std::string& out) {
         out += bytes;
         return;
     }
+    // Written in place: each byte gives at most 4 bytes of UTF-8 (U+FFFD 3).
+    const std::size_t begin = out.size();
+    out.resize(begin + 4 * bytes.size());
+    char* const first = out.data() + begin;
+    char* next = first;
     for (const char c : bytes) {
         const std::uint32_t code_point = (*points)[static_cast<std::uint8_t>(c)];
-        append_utf8(code_point == kNoCharacter ? 0xFFFDu : code_point, out);
+        next = put_utf8(code_point == kNoCharacter ? 0xFFFDu : code_point, next);
     }
+    out.resize(begin + static_cast<std::size_t>(next - first));
 }
 
 bool is_multibyte_utf8(std::string_view text) {

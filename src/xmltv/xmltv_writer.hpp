@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "codepages/code_pages.hpp"
 #include "formats/start_time.hpp"
 
 namespace skedmill {
@@ -27,15 +28,28 @@ struct XmltvStamp {
     std::int32_t offset_seconds;  // east positive
 };
 
+// The length of "YYYYMMDDhhmmss +hhmm".
+constexpr std::size_t kXmltvTimeSize = 20;
+
 // Appends "YYYYMMDDhhmmss +hhmm". False, appending nothing, when the year is
 // past 9999 or the wall clock at or past 2^63 ticks, or the offset is not a
 // whole number of minutes within +-14:00.
 bool append_xmltv_time(const XmltvStamp& time, std::string& out);
 
+// As append_xmltv_time, writing the kXmltvTimeSize characters to `text`
+// (nothing when false) and taking the date from `recent` when the day is
+// the one converted before (formats/start_time.hpp).
+bool write_xmltv_time(const XmltvStamp& time, RecentDay& recent, char* text);
+
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and & < > " escaped: fit for character data and for an
 // attribute value in double quotes. Any bytes are safe to pass.
 void append_xml_escaped(std::string_view text, std::string& out, std::uint32_t& dropped);
+
+// Appends `bytes` of `page` as append_xml_escaped appends their UTF-8
+// (append_decoded, codepages/code_pages.hpp): each byte's text is looked up
+// whole, for titles in a single-byte page.
+void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint32_t& dropped);
 
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and nothing escaped: well-formed UTF-8 that XML can carry.
@@ -54,6 +68,12 @@ void append_xmltv_channel(std::string_view id, std::string_view display_name, st
 // written (append_xmltv_time).
 bool append_xmltv_programme(std::string_view channel_id, const XmltvStamp& start, const XmltvStamp* stop,
                             std::string_view title, std::string& out, std::uint32_t& dropped);
+
+// The same <programme> from pieces already written: `start` and `stop` as
+// write_xmltv_time writes them (`stop` empty: none), `channel_id` and
+// `title` as append_xml_escaped writes them. Appended at once.
+void append_written_programme(std::string_view channel_id, std::string_view start, std::string_view stop,
+                              std::string_view title, std::string& out);
 
 // Appends </tv>.
 void append_xmltv_footer(std::string& out);

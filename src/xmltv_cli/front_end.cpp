@@ -1,6 +1,7 @@
 #include "xmltv_cli/front_end.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "bridge/to_jtv.hpp"
@@ -38,9 +39,20 @@ std::string number(std::uint64_t value) { return std::to_string(value); }
 std::string date_and_time(FILETIME start) {
     SYSTEMTIME time{};
     if (!file_time_to_system_time(start, time)) return "?";
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", unsigned{time.year}, unsigned{time.month},
-                  unsigned{time.day}, unsigned{time.hour}, unsigned{time.minute});
+    // Each field in decimal, zero-padded to its width (a year past 9999 takes five digits).
+    std::string text;
+    const auto put = [&text](unsigned value, std::size_t width, char after) {
+        char digits[10];
+        const auto count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        if (count < width) text.append(width - count, '0');
+        text.append(digits, count);
+        if (after != '\0') text += after;
+    };
+    put(time.year, 4, '-');
+    put(time.month, 2, '-');
+    put(time.day, 2, ' ');
+    put(time.hour, 2, ':');
+    put(time.minute, 2, '\0');
     return text;
 }
 
@@ -338,6 +350,16 @@ struct XmltvSink {
     // Takes `text` (emptied) and writes what is due; false on a failure.
     bool take(std::string& text, bool last) {
         if (!last && text.size() < kOutputBlock) return true;
+        if (!gzip && !hold) {  // plain text written as it comes: no copy
+            bool written = true;
+            if (to_standard_output) {
+                platform::write_standard_output(text);
+            } else {
+                written = file.write(text);
+            }
+            text.clear();
+            return written;
+        }
         if (gzip) {
             if (!compressor.append(text, bytes) || (last && !compressor.finish(bytes))) return false;
         } else {
@@ -599,13 +621,18 @@ int run_check(const ToJtvRequest& request) {
                             check.pair);
         }
         FieldPair& p = check.pair;
+        // A title of ASCII only is neither; else it is UTF-8 when it is from
+        // its first byte past ASCII on (the ASCII before is well-formed). That
+        // byte must lead a sequence, so without a continuation byte (10xxxxxx)
+        // after it the title is not UTF-8: most titles in a page end there.
         for (const FieldRecord& record : p.records) {
-            if (is_multibyte_utf8(record.title)) {
-                ++check.utf8_titles;
-            } else if (std::any_of(record.title.begin(), record.title.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-                ++check.other_titles;
-            }
+            const std::string_view title = record.title;
+            const std::size_t high = static_cast<std::size_t>(
+                std::find_if(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                title.begin());
+            if (high == title.size()) continue;
+            const bool continued = high + 1 < title.size() && (static_cast<unsigned char>(title[high + 1]) & 0xC0) == 0x80;
+            ++(continued && is_multibyte_utf8(title.substr(high)) ? check.utf8_titles : check.other_titles);
         }
         check.any_record = !p.records.empty();
         readable += check.read && is_readable_as_written(p);

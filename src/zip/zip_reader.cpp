@@ -22,34 +22,126 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 // The size of one block read from minizip and of one inflated block.
 constexpr std::size_t kBlockSize = 1u << 16;
 
+// A stretch of the source held in memory: `size` bytes from `offset` (none
+// when size is 0).
+struct Window {
+    std::uint8_t* bytes = nullptr;
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+};
+
 // The source as minizip reads it: a position within it, whether the last
 // read was short, and whether the caller's read_at failed (so that an input
 // error is not reported as a damaged archive). Invariant: position <= source.size.
+//
+// minizip reads the central directory and each local header a field at a
+// time (one, two or four bytes; unz64local_getByte), and an entry's data in
+// blocks of at most 16 KiB. Sent to the source one by one, these would be a
+// system call each (a hundred thousand for a jtv.zip of 600 entries), so
+// every read shorter than a window is served from one of two windows of the
+// source's bytes. Two, because reading an entry goes back and forth between
+// the central directory (where minizip finds the entry again) and the
+// entry's local header and data, and each side keeps its window; a read
+// outside both refills the one used less recently. Mostly the reading goes
+// forwards, and the window starts at the read; but minizip looks for the
+// end records by reading backwards from the end of the archive in blocks
+// of about 1 KiB that overlap by a few bytes (as far back as 64 KiB, for
+// the zip64 locator), so a read that ends within a window but starts before
+// it gets a window that ends where the read does. A read of a window or
+// more goes to the source as it is.
 struct SourceStream {
     RandomAccessSource source{};
     std::uint64_t position = 0;
     bool short_read = false;
     bool failed = false;
+    std::size_t window_size = 0;
+    Window windows[2];
+    std::size_t recent = 0;  // the window that served the last read
+
+    // Forgets what the windows hold (another source).
+    void restart(const RandomAccessSource& new_source) {
+        source = new_source;
+        position = 0;
+        short_read = failed = false;
+        for (Window& window : windows) window.size = 0;
+        recent = 0;
+    }
 };
+
+// Fills `out` with the `count` bytes (1 or more, all within the source) at
+// `offset`. A window that cannot be refilled is left empty and the bytes
+// asked for are read alone: only those bytes failing is an input error.
+bool read_through_windows(SourceStream& in, std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    if (count < in.window_size) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Window& window = in.windows[i];
+            if (offset < window.offset || offset - window.offset > window.size) continue;
+            const auto at = static_cast<std::size_t>(offset - window.offset);
+            if (count > window.size - at) continue;
+            std::memcpy(out, window.bytes + at, count);
+            in.recent = i;
+            return true;
+        }
+        const std::uint64_t end = offset + count;
+        const Window& recent = in.windows[in.recent];
+        const bool backwards = recent.size != 0 && offset < recent.offset && end >= recent.offset;
+        // From the read on, or, going backwards, up to its end; within the source.
+        std::uint64_t start = offset;
+        if (backwards) start = end > in.window_size ? end - in.window_size : 0;
+        const std::uint64_t left = in.source.size - start;
+        const std::size_t size = left < in.window_size ? static_cast<std::size_t>(left) : in.window_size;
+        const std::size_t refilled = 1 - in.recent;
+        Window& window = in.windows[refilled];
+        window.size = 0;
+        if (in.source.read_at(in.source.context, start, window.bytes, size)) {
+            window.offset = start;
+            window.size = size;
+            in.recent = refilled;
+            std::memcpy(out, window.bytes + (offset - start), count);
+            return true;
+        }
+    }
+    return in.source.read_at(in.source.context, offset, out, count);
+}
 
 // The stream is the SourceStream itself, handed over as minizip's opaque
 // pointer; the name minizip passes is ignored (there is no file).
 voidpf ZCALLBACK open_source(voidpf opaque, const void*, int) { return opaque; }
 
 // A read that runs past the end is short, which minizip takes as a damaged
-// archive; a failed read_at is a short read too, and is remembered.
-uLong ZCALLBACK read_source(voidpf, voidpf stream, void* buffer, uLong size) {
-    SourceStream& in = *static_cast<SourceStream*>(stream);
+// archive; a failed read is a short read too, and is remembered.
+[[gnu::noinline]] uLong read_any(SourceStream& in, void* buffer, uLong size) {
     const std::uint64_t left = in.source.size - in.position;
     const std::size_t count = static_cast<std::size_t>(size < left ? size : left);
     in.short_read = count < size;
     if (count == 0) return 0;
-    if (!in.source.read_at(in.source.context, in.position, static_cast<std::uint8_t*>(buffer), count)) {
+    if (!read_through_windows(in, in.position, static_cast<std::uint8_t*>(buffer), count)) {
         in.failed = in.short_read = true;
         return 0;
     }
     in.position += count;
     return static_cast<uLong>(count);
+}
+
+uLong ZCALLBACK read_source(voidpf, voidpf stream, void* buffer, uLong size) {
+    SourceStream& in = *static_cast<SourceStream*>(stream);
+    // Most reads are a field of a header in the window that served the
+    // read before: taken here at once (a position before the window's start
+    // wraps `at` past its size).
+    const Window& recent = in.windows[in.recent];
+    const std::uint64_t at = in.position - recent.offset;
+    if (at < recent.size && size <= recent.size - at) {
+        auto* const out = static_cast<std::uint8_t*>(buffer);
+        if (size == 1) {
+            *out = recent.bytes[at];
+        } else {
+            std::memcpy(out, recent.bytes + at, size);
+        }
+        in.position += size;
+        in.short_read = false;
+        return size;
+    }
+    return read_any(in, buffer, size);
 }
 
 uLong ZCALLBACK write_nothing(voidpf, voidpf, const void*, uLong) { return 0; }
@@ -151,23 +243,50 @@ bool read_memory(void* context, std::uint64_t offset, std::uint8_t* out, std::si
 
 }  // namespace
 
-// One open archive: minizip's handle over the source, the listed entries and,
-// for each, where minizip finds it again in the central directory.
+// Where minizip finds an entry again in the central directory, and its
+// compressed size as minizip reads it (a zip64 size only where unsigned long
+// has 32 bits).
+struct EntryPlace {
+    unz64_file_pos position;
+    std::uint64_t compressed_size;
+};
+
+// One open archive: minizip's handle over the source, the listed entries and
+// their places; the
+// stream's windows, and the two blocks an entry is read through (made at
+// the first read, kept for every entry after it; never cleared, as every
+// byte used is written first).
 struct ZipReaderState {
     SourceStream stream;
     unzFile archive = nullptr;
     bool listed = false;  // the whole central directory was read
     std::vector<ZipEntry> entries;
-    std::vector<unz64_file_pos> positions;
+    std::vector<EntryPlace> places;
+    std::unique_ptr<std::uint8_t[]> window_bytes;
+    std::unique_ptr<char[]> compressed;
+    std::unique_ptr<char[]> inflated;
+    // One inflater for every deflated entry, reset before each (its state
+    // and window are made once).
+    z_stream inflater{};
+    bool inflater_ready = false;
 
-    ~ZipReaderState() { close(); }
+    explicit ZipReaderState(std::size_t window_size)
+        : window_bytes(std::make_unique_for_overwrite<std::uint8_t[]>(2 * window_size)) {
+        stream.window_size = window_size;
+        stream.windows[0].bytes = window_bytes.get();
+        stream.windows[1].bytes = window_bytes.get() + window_size;
+    }
+    ~ZipReaderState() {
+        close();
+        if (inflater_ready) inflateEnd(&inflater);
+    }
 
     void close() {
         if (archive != nullptr) unzClose(archive);
         archive = nullptr;
         listed = false;
         entries.clear();
-        positions.clear();
+        places.clear();
     }
 
     // An input error when read_at failed, `fault` otherwise.
@@ -206,7 +325,7 @@ ZipStatus ZipReaderState::list() {
         entry.uncompressed_size = info.uncompressed_size;
         take_zip64_sizes(extra.data(), info.size_file_extra, entry);
         entries.push_back(std::move(entry));
-        positions.push_back(position);
+        places.push_back({position, info.compressed_size});
         // The count ends the list (a directory of exactly 65,535 entries
         // declares 0xFFFF, which minizip does not take as the end).
         if (entries.size() == global.number_entry) return {};
@@ -215,28 +334,39 @@ ZipStatus ZipReaderState::list() {
     }
 }
 
-// minizip hands over the entry's compressed bytes as they are (raw mode);
-// zlib inflates them here, so that the data is checked against the
-// directory at every block: never past the declared size, ending exactly
-// there with deflate's last block, with the declared CRC-32. (minizip's own
-// inflating stops at the declared size without saying whether more
-// followed, and checks no CRC when the data ends early.) Compressed bytes
-// after the end of the deflate stream are not read.
+// minizip finds the entry, checks its local header against the directory
+// and says where its compressed bytes start (opened raw: minizip inflates
+// nothing). They are read from there, as many as minizip takes the entry to
+// have, through the stream's windows (minizip's own raw reading copies a
+// byte at a time); zlib inflates them here, so that the data is checked
+// against the directory at every block: never past the declared size,
+// ending exactly there with deflate's last block, with the declared CRC-32.
+// (minizip's own inflating stops at the declared size without saying
+// whether more followed, and checks no CRC when the data ends early.)
+// Compressed bytes after the block in which the deflate stream ends are
+// not read; bytes past the end of the source are a damaged entry.
 ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
     const ZipEntry& entry = entries[number];
     const bool deflated = entry.method == kDeflated;
-    std::string compressed(kBlockSize, '\0');
-    std::string inflated(deflated ? kBlockSize : 0, '\0');
+    if (compressed == nullptr) compressed = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    if (deflated && inflated == nullptr) inflated = std::make_unique_for_overwrite<char[]>(kBlockSize);
     const auto damaged = [&] { return ZipStatus{fault_or_input(ZipError::entry_damaged), number}; };
     int method = 0;
     int level = 0;
-    if (unzGoToFilePos64(archive, &positions[number]) != UNZ_OK) return damaged();
+    if (unzGoToFilePos64(archive, &places[number].position) != UNZ_OK) return damaged();
     if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK) return damaged();
+    std::uint64_t at = unzGetCurrentFileZStreamPos64(archive);
+    std::uint64_t left = places[number].compressed_size;
+    unzCloseCurrentFile(archive);
 
-    z_stream inflater{};
-    if (deflated && inflateInit2(&inflater, -MAX_WBITS) != Z_OK) {
-        unzCloseCurrentFile(archive);
-        return damaged();
+    if (deflated) {
+        if (!inflater_ready) {
+            inflater = z_stream{};
+            if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) return damaged();
+            inflater_ready = true;
+        } else if (inflateReset(&inflater) != Z_OK) {
+            return damaged();
+        }
     }
     uLong crc = crc32(0, nullptr, 0);
     bool good = true;
@@ -254,32 +384,37 @@ ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
         return true;
     };
-    while (good) {
-        const int got = unzReadCurrentFile(archive, compressed.data(), static_cast<unsigned>(kBlockSize));
-        if (got <= 0) {
-            good = got == 0;
+    while (good && left > 0) {
+        const std::size_t got = left < kBlockSize ? static_cast<std::size_t>(left) : kBlockSize;
+        if (at > stream.source.size || got > stream.source.size - at) {
+            good = false;
             break;
         }
+        if (!read_through_windows(stream, at, reinterpret_cast<std::uint8_t*>(compressed.get()), got)) {
+            stream.failed = true;
+            good = false;
+            break;
+        }
+        at += got;
+        left -= got;
         if (!deflated) {
-            good = take(compressed.data(), static_cast<std::size_t>(got));
+            good = take(compressed.get(), got);
             continue;
         }
-        inflater.next_in = reinterpret_cast<Bytef*>(compressed.data());
+        inflater.next_in = reinterpret_cast<Bytef*>(compressed.get());
         inflater.avail_in = static_cast<uInt>(got);
         // inflate returns having used all its input or filled its output;
         // a full output may hide more, so it is called again.
         do {
-            inflater.next_out = reinterpret_cast<Bytef*>(inflated.data());
+            inflater.next_out = reinterpret_cast<Bytef*>(inflated.get());
             inflater.avail_out = static_cast<uInt>(kBlockSize);
             const int status = inflate(&inflater, Z_NO_FLUSH);
             good = (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR) &&
-                   take(inflated.data(), kBlockSize - inflater.avail_out);
+                   take(inflated.get(), kBlockSize - inflater.avail_out);
             ended = status == Z_STREAM_END;
         } while (good && !ended && (inflater.avail_in > 0 || inflater.avail_out == 0));
         if (ended) break;
     }
-    if (deflated) inflateEnd(&inflater);
-    unzCloseCurrentFile(archive);
     if (!good || !ended || out.size() != entry.uncompressed_size) return damaged();
     if (crc != entry.crc) return {ZipError::bad_crc, number};
     return {};
@@ -289,13 +424,13 @@ RandomAccessSource memory_source(std::string_view bytes) {
     return {const_cast<char*>(bytes.data()), bytes.size(), read_memory};
 }
 
-ZipReader::ZipReader() : state_(new ZipReaderState) {}
+ZipReader::ZipReader(std::size_t window_size) : state_(new ZipReaderState(window_size)) {}
 ZipReader::~ZipReader() = default;
 
 ZipStatus ZipReader::open(const RandomAccessSource& source) {
     ZipReaderState& state = *state_;
     state.close();
-    state.stream = SourceStream{source, 0, false};
+    state.stream.restart(source);
     zlib_filefunc64_def functions{};
     functions.zopen64_file = open_source;
     functions.zread_file = read_source;

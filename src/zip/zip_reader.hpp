@@ -76,9 +76,16 @@ struct ZipEntry {
 
 struct ZipReaderState;  // the zip library's handle, hidden
 
+// The zip library reads the archive's headers a field of a few bytes at a
+// time; the reader serves such reads from two windows of this many bytes
+// of the source each, so that the source sees few reads, of a window each.
+constexpr std::size_t kZipReadWindowSize = 32 * 1024;
+
 class ZipReader {
 public:
-    ZipReader();
+    // `window_size`: the size of each window; reads of that size or more go
+    // to the source as they are (0: every read does). Other sizes only for tests.
+    explicit ZipReader(std::size_t window_size = kZipReadWindowSize);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
