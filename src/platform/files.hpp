@@ -48,6 +48,14 @@ bool file_size(File& file, std::uint64_t& size);
     friend File create_new_file(const std::string& path);
     friend File standard_input();
     friend bool sync_to_disk(File& file);
+
+// Asks the system to start putting the `size` bytes at `offset` on the disk
+// now, without waiting for it, so that sync_to_disk at the end finds them
+// written (or on their way) while the program made the rest. On Linux
+// (sync_file_range); elsewhere nothing. Failures are not reported:
+// sync_to_disk still puts everything on the disk and says how it went.
+void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
+    friend void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
     friend bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
     friend bool file_size(File& file, std::uint64_t& size);
 };
@@ -97,6 +105,13 @@ File create_new_file(const std::string& path);
 // Asks the system to put the file's bytes on the disk before it returns, so
 // that a rename after it never exposes a file whose bytes a crash lost.
 bool sync_to_disk(File& file);
+
+// Asks the system to start putting the `size` bytes at `offset` on the disk
+// now, without waiting for it, so that sync_to_disk at the end finds them
+// written (or on their way) while the program made the rest. On Linux
+// (sync_file_range); elsewhere nothing. Failures are not reported:
+// sync_to_disk still puts everything on the disk and says how it went.
+void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
 
 // Writes to standard error unchanged (no line-end translation) and at once.
 // A failure has nowhere to be reported and is ignored.
