@@ -138,7 +138,7 @@ void append_channel_of(const ToXmltvOptions& options, std::string_view name, std
 }
 
 void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
-                          const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary) {
+                          const std::vector<GuideRecord>& records, XmltvText& out, ToXmltvSummary& summary) {
     std::vector<Entry> entries;
     entries.reserve(records.size());
     std::size_t title_bytes = 0;
@@ -176,26 +176,28 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
     std::uint32_t counted_in_the_channel = 0;
     append_xml_escaped(channel_id(options, name), id, counted_in_the_channel);
     const std::string channel_text = programme_channel_text(id);
-    // Every programme written into room made for all of them at once.
-    std::size_t size = 0;
+    // Every programme written into room made at once, for every entry as a
+    // programme with a stop (each entry's title is its own in `titles`).
+    char* const first = out.room(entries.size() * programme_size(channel_text.size(), true, 0) + titles.size);
+    char* next = first;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (entry.kind != EntryKind::programme) {
             ++(entry.kind == EntryKind::gap ? summary.gap_entries : summary.untitled);
             continue;
         }
-        size += programme_size(channel_text.size(), i + 1 < entries.size(), entry.title_size);
-        ++summary.programmes;
-    }
-    const std::size_t begin = out.size();
-    out.resize(begin + size);
-    char* next = out.data() + begin;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        if (entry.kind != EntryKind::programme) continue;
         const char* const stop = i + 1 < entries.size() ? entries[i + 1].start : nullptr;
         next = write_programme(next, channel_text, entry.start, stop, titles.text(entry.title_at, entry.title_size));
+        ++summary.programmes;
     }
+    out.size += static_cast<std::size_t>(next - first);
+}
+
+void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                          const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary) {
+    XmltvText text;
+    append_programmes_of(options, name, records, text, summary);
+    out += text.text();
 }
 
 void append_xmltv_end(std::string& out) { append_xmltv_footer(out); }

@@ -107,19 +107,25 @@ void append_carried(std::string_view text, bool escape, std::string& out, std::u
 
 // What one byte of a single-byte code page is written as, in one 8-byte
 // value stored whole: its character in UTF-8 or its entity (at most 6
-// bytes: "&quot;") in the first bytes, in memory order, and their number in
-// the last byte; 0 bytes when XML cannot carry it (dropped). The bytes past
-// the text are overwritten by what is written next.
+// bytes: "&quot;") in the first bytes, in memory order; 1 in the seventh
+// byte when XML cannot carry it (dropped: no bytes written); the number of
+// bytes in the last. The bytes past the text are overwritten by what is
+// written next.
 using ByteText = std::uint64_t;
 using PageTexts = std::array<ByteText, 256>;
 constexpr std::size_t kByteTextSize = sizeof(ByteText);
-// The number of bytes, from the value as loaded: the last byte in memory is
-// the most significant one on a little-endian host, the least on a big-endian one.
-constexpr unsigned kTextSizeShift = std::endian::native == std::endian::little ? 56 : 0;
+constexpr std::size_t kDroppedAt = 6;
+// The seventh and the last byte in memory, from the value as loaded: the
+// last is the most significant one on a little-endian host, the least on a
+// big-endian one.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr unsigned kTextSizeShift = kLittleEndian ? 56 : 0;
+constexpr unsigned kDroppedShift = kLittleEndian ? 8 * kDroppedAt : 8 * (kByteTextSize - 1 - kDroppedAt);
 
 static_assert(kByteTextSize == kMaxEscapedFromSize);
 
 std::size_t text_size(ByteText text) { return static_cast<std::size_t>(text >> kTextSizeShift & 0xFF); }
+std::uint32_t is_dropped_byte(ByteText text) { return static_cast<std::uint32_t>(text >> kDroppedShift & 1); }
 
 // Each byte of `page` as append_decoded and append_xml_escaped together write it.
 PageTexts make_page_texts(CodePage page) {
@@ -133,6 +139,7 @@ PageTexts make_page_texts(CodePage page) {
         append_carried(decoded, true, written, dropped);
         char bytes[kByteTextSize] = {};
         std::memcpy(bytes, written.data(), written.size());
+        bytes[kDroppedAt] = static_cast<char>(dropped != 0 ? 1 : 0);
         bytes[kByteTextSize - 1] = static_cast<char>(written.size());
         std::memcpy(&texts[byte], bytes, kByteTextSize);
     }
@@ -193,16 +200,25 @@ void append_xml_escaped(std::string_view text, std::string& out, std::uint32_t& 
 char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, std::uint32_t& dropped) {
     const PageTexts& texts = page_texts(page);
     char* next = out;
-    // Counted here, not through `dropped`, which the stores might alias.
-    std::uint32_t none = 0;
-    for (const char c : bytes) {
+    ByteText seen = 0;  // every byte's value or-ed: its dropped bit tells whether to count them
+    const auto put = [&](char c) {
         const ByteText text = texts[static_cast<std::uint8_t>(c)];
         std::memcpy(next, &text, kByteTextSize);
-        const std::size_t size = text_size(text);
-        next += size;
-        none += size == 0 ? 1 : 0;
+        next += text_size(text);
+        seen |= text;
+    };
+    const char* const data = bytes.data();
+    std::size_t i = 0;
+    for (; bytes.size() - i >= 4; i += 4) {
+        put(data[i]);
+        put(data[i + 1]);
+        put(data[i + 2]);
+        put(data[i + 3]);
     }
-    dropped += none;
+    for (; i < bytes.size(); ++i) put(data[i]);
+    if (is_dropped_byte(seen) != 0) {
+        for (const char c : bytes) dropped += is_dropped_byte(texts[static_cast<std::uint8_t>(c)]);
+    }
     return next;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,26 @@ char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, s
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and nothing escaped: well-formed UTF-8 that XML can carry.
 void append_xml_characters(std::string_view text, std::string& out, std::uint32_t& dropped);
+
+// Text written in place: the first `size` bytes of `bytes`. The bytes past
+// them are room, kept when the text is taken and emptied (size = 0), so that
+// writing into it does not zero it first as growing a std::string would.
+struct XmltvText {
+    std::string bytes;
+    std::size_t size = 0;
+
+    // Room for `count` bytes after the text, where the caller writes them
+    // and then adds what it wrote to `size`.
+    char* room(std::size_t count) {
+        if (bytes.size() - size < count) bytes.resize(size + count > 2 * bytes.size() ? size + count : 2 * bytes.size());
+        return bytes.data() + size;
+    }
+    void append(std::string_view piece) {
+        if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
+        size += piece.size();
+    }
+    std::string_view text() const { return {bytes.data(), size}; }
+};
 
 // Appends the declaration, the DOCTYPE and the <tv> start tag naming
 // "skedmill-xmltv " + `generator_version`.
