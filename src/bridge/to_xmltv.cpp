@@ -146,26 +146,34 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
     ChannelTitles titles(title_bytes);
     TitleScratch scratch;
     XmltvTimeCache recent;  // the records mostly come in order, many to a day
+    // Counted here and added to the summary at the end (the writes into the
+    // titles might alias it otherwise).
+    ToXmltvSummary counts;
     for (const GuideRecord& record : records) {
         ZonedInstant instant{};
-        Entry entry{0, {}, 0, 0, EntryKind::programme};
+        Entry& entry = entries.emplace_back();
         if (!wall_clock_to_instant(options.zone, record.start - record.start % kTicksPerSecond, instant) ||
             !write_start(instant, recent, entry.start)) {
-            ++summary.bad_start;
+            entries.pop_back();
+            ++counts.bad_start;
             continue;
         }
         entry.utc = instant.utc;
-        summary.repeated_times += instant.repeated ? 1 : 0;
-        summary.skipped_times += instant.skipped ? 1 : 0;
+        counts.repeated_times += instant.repeated ? 1 : 0;
+        counts.skipped_times += instant.skipped ? 1 : 0;
 
         const WrittenTitle title = write_title(options, record.title, titles, scratch);
-        summary.utf8_titles += title.utf8 ? 1 : 0;
+        counts.utf8_titles += title.utf8 ? 1 : 0;
         entry.kind = title.kind;
         entry.title_at = title.at;
         entry.title_size = title.written_size;
-        if (title.kind == EntryKind::programme) summary.dropped_characters += title.dropped;
-        entries.push_back(entry);
+        counts.dropped_characters += title.kind == EntryKind::programme ? title.dropped : 0;
     }
+    summary.bad_start += counts.bad_start;
+    summary.repeated_times += counts.repeated_times;
+    summary.skipped_times += counts.skipped_times;
+    summary.utf8_titles += counts.utf8_titles;
+    summary.dropped_characters += counts.dropped_characters;
     // The records mostly come in order already.
     const auto earlier = [](const Entry& a, const Entry& b) { return a.utc < b.utc; };
     if (!std::is_sorted(entries.begin(), entries.end(), earlier)) std::stable_sort(entries.begin(), entries.end(), earlier);
