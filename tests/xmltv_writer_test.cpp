@@ -162,6 +162,8 @@ TEST(XmltvWriterTime, ATimeNotWrittenLeavesTheCacheRight) {
         XmltvStamp stamp;
         const char* text;  // null: not written
     } cases[] = {
+        {{k2015_09_14_0600, 1}, nullptr},  // a fresh cache holds no offset, not even a wrong one
+        {{k2015_09_14_0600, 0}, "20150914060000 +0000"},
         {{k2015_09_14_0600, 3600}, "20150914060000 +0100"},
         {{k2015_09_14_0600, 3601}, nullptr},
         {{k2015_09_14_0600 + 60 * kSecond, 3600}, "20150914060100 +0100"},

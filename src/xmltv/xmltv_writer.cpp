@@ -157,13 +157,14 @@ const PageTexts& page_texts(CodePage page) {
 
 bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text) {
     const std::int32_t offset = time.offset_seconds;
-    if (offset != cache.offset_seconds) {
+    if (offset != cache.offset_seconds || !cache.has_zone) {
         if (offset % 60 != 0 || offset < -14 * 3600 || offset > 14 * 3600) return false;
         cache.zone[0] = ' ';
         cache.zone[1] = offset < 0 ? '-' : '+';
         const auto minutes = static_cast<std::uint32_t>(offset < 0 ? -offset : offset) / 60;
         put_pair(minutes % 60, put_pair(minutes / 60, cache.zone + 2));
         cache.offset_seconds = offset;
+        cache.has_zone = true;
     }
     // Past 9999 (2^63 ticks and up included) no year of four digits.
     if (time.wall_clock >= kFirstTickOfYear10000) return false;

@@ -44,7 +44,8 @@ bool append_xmltv_time(const XmltvStamp& time, std::string& out);
 struct XmltvTimeCache {
     std::uint32_t day = 0xFFFF'FFFF;  // days since 1601-01-01 of `date`; none yet
     char date[8] = {};                // "YYYYMMDD"
-    std::int32_t offset_seconds = 1;  // of `zone`; 1 (not a whole minute): none yet
+    bool has_zone = false;            // false: none yet
+    std::int32_t offset_seconds = 0;  // of `zone`
     char zone[6] = {};                // " +hhmm"
 };
 
