@@ -145,6 +145,8 @@ TEST(CodePages, MultibyteUtf8) {
         {"\xC0\x80", false},                                  // overlong NUL
         {"\xED\xA0\x80", false},                              // a surrogate
         {"\xE0\xA2\xEB", false},                              // cp866 bytes that start a sequence
+        {"\x7F\xD0\x9F", true},                               // the last ASCII byte, then a sequence
+        {"tv\x80", false},                                    // the first byte past ASCII, alone
     };
     for (const Case& c : cases) EXPECT_EQ(is_multibyte_utf8(c.text), c.multibyte) << testing::PrintToString(c.text);
 }

@@ -303,6 +303,38 @@ TEST(ToXmltv, SummerTimeChangesAreWrittenWithTheOffsetInForce) {
 // a start whose year would pass 9999 is dropped.
 std::int32_t offset_with_seconds(const void*, FILETIME) { return 3600 + 75; }
 
+// Starts written one after another keep the date and the offset of the one
+// before while they last: here the offset changes within a day (Berlin's
+// spring change) and the day changes between a start and its stop. The
+// records in order and the same records reversed give the same document.
+TEST(ToXmltv, DatesAndOffsetsChangingBetweenAStartAndItsStop) {
+    const FILETIME wall[] = {kMarch31 - 60 * kMinute, kMarch31 + 30 * kMinute, kMarch31 + 180 * kMinute,
+                             kMarch31 + (23 * 60 + 50) * kMinute, kMarch31 + (24 * 60 + 10) * kMinute};
+    const char* const written[] = {"20240330230000 +0100", "20240331003000 +0100", "20240331030000 +0200",
+                                   "20240331235000 +0200", "20240401001000 +0200"};
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(wall); ++i) {
+        expected += std::string("  <programme start=\"") + written[i] + "\"";
+        if (i + 1 < std::size(wall)) expected += std::string(" stop=\"") + written[i + 1] + "\"";
+        expected += " channel=\"c\">\n    <title>P" + std::to_string(i) + "</title>\n  </programme>\n";
+    }
+    const std::string titles[] = {"P0", "P1", "P2", "P3", "P4"};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        std::vector<GuideRecord> records;
+        for (std::size_t n = 0; n < std::size(wall); ++n) {
+            const std::size_t i = reversed ? std::size(wall) - 1 - n : n;
+            records.push_back({wall[i], titles[i]});
+        }
+        ToXmltvSummary summary;
+        std::string out;
+        append_programmes_of(options_in(berlin()), "c", records, out, summary);
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(summary.programmes, 5u);
+        EXPECT_EQ(summary.skipped_times + summary.repeated_times + summary.same_start, 0u);
+    }
+}
+
 TEST(ToXmltv, StartsThatCannotBeWrittenInTheirZone) {
     TargetZone zone;
     zone.offset_at = offset_with_seconds;

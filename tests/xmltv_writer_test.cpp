@@ -106,6 +106,8 @@ TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
         for (int byte = 0; byte < 256; ++byte) texts.push_back(every_byte.substr(static_cast<std::size_t>(byte), 1));
         texts.push_back(every_byte);
         texts.push_back("");
+        // Entities, controls and letters at every place of the 4 bytes written a step.
+        for (std::size_t lead = 0; lead < 8; ++lead) texts.push_back(std::string(lead, 'a') + "&\x98\"\xC0<\x01>\xFF");
         for (const std::string& text : texts) {
             std::string decoded;
             append_decoded(text, page, decoded);
@@ -127,7 +129,7 @@ TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
     EXPECT_EQ(dropped, 1u);
 }
 
-// Written with the date kept from the time before (RecentDay), in either
+// Written with the date kept from the time before (XmltvTimeCache), in either
 // order, every time is the same text as alone.
 TEST(XmltvWriterTime, TheDayKeptFromTheTimeBefore) {
     const XmltvStamp stamps[] = {{k2015_09_14_0600, 0},
@@ -139,7 +141,7 @@ TEST(XmltvWriterTime, TheDayKeptFromTheTimeBefore) {
     const char* const texts[] = {"20150914060000 +0000", "20150914070000 +0100", "20150915060000 +0000",
                                  "99991231235959 -0100", "16010101000000 +0000", "20150914055959 +0000"};
     for (const bool backwards : {false, true}) {
-        RecentDay recent;
+        XmltvTimeCache recent;
         for (std::size_t n = 0; n < std::size(stamps); ++n) {
             const std::size_t i = backwards ? std::size(stamps) - 1 - n : n;
             char text[kXmltvTimeSize];
@@ -149,6 +151,39 @@ TEST(XmltvWriterTime, TheDayKeptFromTheTimeBefore) {
         char untouched[kXmltvTimeSize] = {'u'};
         EXPECT_FALSE(write_xmltv_time({k10000_01_01, 0}, recent, untouched));
         EXPECT_EQ(untouched[0], 'u');
+    }
+}
+
+// Through one cache: an offset or a year that cannot be written between
+// others changes nothing for the times after it, whether they keep the date
+// and offset before it or change either.
+TEST(XmltvWriterTime, ATimeNotWrittenLeavesTheCacheRight) {
+    const struct {
+        XmltvStamp stamp;
+        const char* text;  // null: not written
+    } cases[] = {
+        {{k2015_09_14_0600, 1}, nullptr},  // a fresh cache holds no offset, not even a wrong one
+        {{k2015_09_14_0600, 0}, "20150914060000 +0000"},
+        {{k2015_09_14_0600, 3600}, "20150914060000 +0100"},
+        {{k2015_09_14_0600, 3601}, nullptr},
+        {{k2015_09_14_0600 + 60 * kSecond, 3600}, "20150914060100 +0100"},
+        {{k10000_01_01, 3600}, nullptr},
+        {{k2015_09_14_0600 + 61 * kSecond, -5400}, "20150914060101 -0130"},
+        {{k2015_09_14_0600, 15 * 3600}, nullptr},
+        {{k2015_09_14_0600 + 18 * 3600 * kSecond, -5400}, "20150915000000 -0130"},
+        {{k10000_01_01, -5400}, nullptr},
+        {{k2015_09_14_0600 + (18 * 3600 - 1) * kSecond, 14 * 3600}, "20150914235959 +1400"},
+        {{k2015_09_14_0600 + (18 * 3600 - 1) * kSecond, -14 * 3600}, "20150914235959 -1400"},
+    };
+    XmltvTimeCache cache;
+    for (const auto& c : cases) {
+        char text[kXmltvTimeSize] = {'u'};
+        ASSERT_EQ(write_xmltv_time(c.stamp, cache, text), c.text != nullptr) << c.stamp.offset_seconds;
+        if (c.text == nullptr) {
+            EXPECT_EQ(text[0], 'u');
+        } else {
+            EXPECT_EQ(std::string(text, kXmltvTimeSize), c.text);
+        }
     }
 }
 

@@ -45,7 +45,7 @@ bool parse_fixed_offset(std::string_view text, std::int32_t& offset_seconds) {
 
 namespace {
 
-constexpr std::int64_t kLastTick = static_cast<std::int64_t>(kFirstUnrepresentableStartTime - 1);
+using target_zone_parts::kLastTick;
 
 // `ticks` (on the time line) moved by `seconds` (an offset or its negation),
 // when that stays on the line.
@@ -62,43 +62,38 @@ std::int32_t offset_at(const TargetZone& zone, std::int64_t utc) {
 
 }  // namespace
 
-bool wall_clock_to_instant(const TargetZone& zone, FILETIME wall_clock, ZonedInstant& out) {
+bool target_zone_parts::instant_by_offsets(const TargetZone& zone, FILETIME wall_clock, ZonedInstant& out) {
     if (wall_clock > static_cast<FILETIME>(kLastTick)) return false;
     const auto wall = static_cast<std::int64_t>(wall_clock);
     std::int64_t utc = 0;
-    std::int32_t offset = zone.fixed_offset_seconds;
     bool repeated = false;
     bool skipped = false;
-    if (zone.offset_at == nullptr) {
-        if (!moved(wall, -std::int64_t{offset}, utc)) return false;
+    // Offsets lie within a day of UTC, so a day either side of the wall
+    // clock is before and after the instant sought.
+    const auto day = static_cast<std::int64_t>(kTicksPerDay);
+    const std::int32_t before = offset_at(zone, wall >= day ? wall - day : 0);
+    const std::int32_t after = offset_at(zone, wall <= kLastTick - day ? wall + day : kLastTick);
+    // An offset is a solution when the clock, at wall - offset, runs on it.
+    auto solves = [&](std::int32_t candidate, std::int64_t& instant) {
+        return moved(wall, -std::int64_t{candidate}, instant) &&
+               offset_at(zone, instant) == candidate;
+    };
+    std::int64_t first = 0;
+    std::int64_t second = 0;
+    const bool first_solves = solves(before, first);
+    const bool second_solves = before != after && solves(after, second);
+    if (first_solves && second_solves) {
+        repeated = true;
+        utc = first < second ? first : second;
+    } else if (first_solves || second_solves) {
+        utc = first_solves ? first : second;
     } else {
-        // Offsets lie within a day of UTC, so a day either side of the wall
-        // clock is before and after the instant sought.
-        const auto day = static_cast<std::int64_t>(kTicksPerDay);
-        const std::int32_t before = offset_at(zone, wall >= day ? wall - day : 0);
-        const std::int32_t after = offset_at(zone, wall <= kLastTick - day ? wall + day : kLastTick);
-        // An offset is a solution when the clock, at wall - offset, runs on it.
-        auto solves = [&](std::int32_t candidate, std::int64_t& instant) {
-            return moved(wall, -std::int64_t{candidate}, instant) &&
-                   offset_at(zone, instant) == candidate;
-        };
-        std::int64_t first = 0;
-        std::int64_t second = 0;
-        const bool first_solves = solves(before, first);
-        const bool second_solves = before != after && solves(after, second);
-        if (first_solves && second_solves) {
-            repeated = true;
-            utc = first < second ? first : second;
-        } else if (first_solves || second_solves) {
-            utc = first_solves ? first : second;
-        } else {
-            // A gap: on the clock before the change the time existed; the
-            // same instant reads later on the clock after it.
-            skipped = true;
-            if (!moved(wall, -std::int64_t{before}, utc)) return false;
-        }
-        offset = offset_at(zone, utc);
+        // A gap: on the clock before the change the time existed; the
+        // same instant reads later on the clock after it.
+        skipped = true;
+        if (!moved(wall, -std::int64_t{before}, utc)) return false;
     }
+    const std::int32_t offset = offset_at(zone, utc);
     std::int64_t reads = 0;
     if (!moved(utc, offset, reads)) return false;
     out = ZonedInstant{static_cast<FILETIME>(utc), offset, static_cast<FILETIME>(reads), repeated, skipped};

@@ -45,6 +45,30 @@ struct ZonedInstant {
 // days, as every zone of the databases does. False, leaving `out` untouched,
 // when the instant or the clock then would lie before 1601 or at or past
 // 2^63 ticks; any offset function and any wall clock are safe to pass.
-bool wall_clock_to_instant(const TargetZone& zone, FILETIME wall_clock, ZonedInstant& out);
+inline bool wall_clock_to_instant(const TargetZone& zone, FILETIME wall_clock, ZonedInstant& out);
+
+namespace target_zone_parts {
+
+// The last tick of the time line.
+inline constexpr std::int64_t kLastTick = static_cast<std::int64_t>(kFirstUnrepresentableStartTime - 1);
+
+// wall_clock_to_instant for a zone with `offset_at` (target_zone.cpp).
+bool instant_by_offsets(const TargetZone& zone, FILETIME wall_clock, ZonedInstant& out);
+
+}  // namespace target_zone_parts
+
+// A fixed offset is inline, a subtraction and two bounds: it is the usual
+// case, once for every record of a guide.
+inline bool wall_clock_to_instant(const TargetZone& zone, FILETIME wall_clock, ZonedInstant& out) {
+    using target_zone_parts::kLastTick;
+    if (zone.offset_at != nullptr) return target_zone_parts::instant_by_offsets(zone, wall_clock, out);
+    if (wall_clock > static_cast<FILETIME>(kLastTick)) return false;
+    const auto wall = static_cast<std::int64_t>(wall_clock);
+    const std::int64_t by = std::int64_t{zone.fixed_offset_seconds} * static_cast<std::int64_t>(kTicksPerSecond);
+    // The instant, wall - by, stays on the line; the clock then reads wall again.
+    if (by > 0 ? wall < by : wall > kLastTick + by) return false;
+    out = ZonedInstant{static_cast<FILETIME>(wall - by), zone.fixed_offset_seconds, wall_clock, false, false};
+    return true;
+}
 
 }  // namespace skedmill

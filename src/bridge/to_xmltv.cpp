@@ -1,6 +1,8 @@
 #include "bridge/to_xmltv.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "xmltv/xmltv_writer.hpp"
 
@@ -32,9 +34,74 @@ bool is_blank(std::string_view text) {
 
 // Writes the start: its zone's clock, or UTC when that offset cannot be
 // written. False when neither can.
-bool write_start(const ZonedInstant& instant, RecentDay& recent, char* text) {
+bool write_start(const ZonedInstant& instant, XmltvTimeCache& recent, char* text) {
     return write_xmltv_time(XmltvStamp{instant.wall_clock, instant.offset_seconds}, recent, text) ||
            write_xmltv_time(XmltvStamp{instant.utc, 0}, recent, text);
+}
+
+// A channel's titles, escaped, one after another: the first `size` bytes of
+// `bytes`, which has room for kMaxEscapedFromSize bytes a byte of all the
+// channel's titles (more than any title's escaped text takes: 6 bytes a
+// byte at the most, "&quot;"), made once and not zeroed, so that a title of
+// a single-byte page is written in place (write_xml_escaped_from).
+struct ChannelTitles {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+
+    explicit ChannelTitles(std::size_t title_bytes) : bytes(new char[kMaxEscapedFromSize * title_bytes + 1]) {}
+    char* end() { return bytes.get() + size; }
+    std::string_view text(std::size_t at, std::size_t count) const { return {bytes.get() + at, count}; }
+};
+
+// A title as written: where its text is in the channel's titles, and what
+// it counts for each record that has it.
+struct WrittenTitle {
+    std::size_t at;  // its text: titles.text(at, written_size)
+    std::size_t written_size;
+    std::uint32_t dropped;  // characters XML cannot carry
+    EntryKind kind;
+    bool utf8;  // taken as UTF-8
+};
+
+struct TitleScratch {
+    std::string decoded;
+    std::string escaped;
+};
+
+// Writes `title` (a record's bytes) at the end of `titles`: decoded and
+// escaped, or nothing when it is the gap title or blank once written.
+WrittenTitle write_title(const ToXmltvOptions& options, std::string_view title, ChannelTitles& titles,
+                         TitleScratch& scratch) {
+    WrittenTitle written{titles.size, 0, 0, EntryKind::programme, false};
+    written.utf8 = is_multibyte_utf8(title);
+    // A title in a single-byte page is decoded and escaped in one step,
+    // unless it is to be compared with the gap title.
+    const bool in_page = !written.utf8 && !options.gap_title;
+    if (!written.utf8 && !in_page) {
+        scratch.decoded.clear();
+        append_decoded(title, options.charset, scratch.decoded);
+        title = scratch.decoded;
+    }
+    if (options.gap_title && title == *options.gap_title) {
+        written.kind = EntryKind::gap;
+        return written;
+    }
+    if (in_page && options.charset != CodePage::utf_8) {
+        titles.size = static_cast<std::size_t>(
+            write_xml_escaped_from(title, options.charset, titles.end(), written.dropped) - titles.bytes.get());
+    } else {
+        scratch.escaped.clear();
+        append_xml_escaped(title, scratch.escaped, written.dropped);
+        std::memcpy(titles.end(), scratch.escaped.data(), scratch.escaped.size());
+        titles.size += scratch.escaped.size();
+    }
+    written.written_size = titles.size - written.at;
+    if (is_blank(titles.text(written.at, written.written_size))) {
+        written.kind = EntryKind::untitled;
+        titles.size = written.at;
+        written.written_size = 0;
+    }
+    return written;
 }
 
 // Drops every entry at the same instant as the one before it (sorted),
@@ -71,75 +138,74 @@ void append_channel_of(const ToXmltvOptions& options, std::string_view name, std
 }
 
 void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
-                          const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary) {
+                          const std::vector<GuideRecord>& records, XmltvText& out, ToXmltvSummary& summary) {
     std::vector<Entry> entries;
     entries.reserve(records.size());
-    std::string titles;  // every entry's title, escaped, one after another
-    std::string decoded;
-    RecentDay recent;  // the records mostly come in order, many to a day
+    std::size_t title_bytes = 0;
+    for (const GuideRecord& record : records) title_bytes += record.title.size();
+    ChannelTitles titles(title_bytes);
+    TitleScratch scratch;
+    XmltvTimeCache recent;  // the records mostly come in order, many to a day
+    // Counted here and added to the summary at the end (the writes into the
+    // titles might alias it otherwise).
+    ToXmltvSummary counts;
     for (const GuideRecord& record : records) {
         ZonedInstant instant{};
-        Entry entry{0, {}, 0, 0, EntryKind::programme};
+        Entry& entry = entries.emplace_back();
         if (!wall_clock_to_instant(options.zone, record.start - record.start % kTicksPerSecond, instant) ||
             !write_start(instant, recent, entry.start)) {
-            ++summary.bad_start;
+            entries.pop_back();
+            ++counts.bad_start;
             continue;
         }
         entry.utc = instant.utc;
-        summary.repeated_times += instant.repeated ? 1 : 0;
-        summary.skipped_times += instant.skipped ? 1 : 0;
+        counts.repeated_times += instant.repeated ? 1 : 0;
+        counts.skipped_times += instant.skipped ? 1 : 0;
 
-        std::string_view title = record.title;
-        const bool utf8 = is_multibyte_utf8(title);
-        summary.utf8_titles += utf8 ? 1 : 0;
-        // A title in the code page is decoded and escaped in one step, unless
-        // it is to be compared with the gap title.
-        const bool in_page = !utf8 && !options.gap_title;
-        if (!utf8 && !in_page) {
-            decoded.clear();
-            append_decoded(title, options.charset, decoded);
-            title = decoded;
-        }
-        if (options.gap_title && title == *options.gap_title) {
-            entry.kind = EntryKind::gap;
-        } else {
-            std::uint32_t dropped = 0;
-            entry.title_at = titles.size();
-            if (in_page) {
-                append_xml_escaped_from(title, options.charset, titles, dropped);
-            } else {
-                append_xml_escaped(title, titles, dropped);
-            }
-            entry.title_size = titles.size() - entry.title_at;
-            if (is_blank(std::string_view(titles).substr(entry.title_at))) {
-                entry.kind = EntryKind::untitled;
-                titles.resize(entry.title_at);
-                entry.title_size = 0;
-            } else {
-                summary.dropped_characters += dropped;
-            }
-        }
-        entries.push_back(entry);
+        const WrittenTitle title = write_title(options, record.title, titles, scratch);
+        counts.utf8_titles += title.utf8 ? 1 : 0;
+        entry.kind = title.kind;
+        entry.title_at = title.at;
+        entry.title_size = title.written_size;
+        counts.dropped_characters += title.kind == EntryKind::programme ? title.dropped : 0;
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.utc < b.utc; });
+    summary.bad_start += counts.bad_start;
+    summary.repeated_times += counts.repeated_times;
+    summary.skipped_times += counts.skipped_times;
+    summary.utf8_titles += counts.utf8_titles;
+    summary.dropped_characters += counts.dropped_characters;
+    // The records mostly come in order already.
+    const auto earlier = [](const Entry& a, const Entry& b) { return a.utc < b.utc; };
+    if (!std::is_sorted(entries.begin(), entries.end(), earlier)) std::stable_sort(entries.begin(), entries.end(), earlier);
     summary.same_start += drop_same_instants(entries);
 
     // The characters the id cannot carry were counted with its <channel>.
     std::string id;
     std::uint32_t counted_in_the_channel = 0;
     append_xml_escaped(channel_id(options, name), id, counted_in_the_channel);
+    const std::string channel_text = programme_channel_text(id);
+    // Every programme written into room made at once, for every entry as a
+    // programme with a stop (each entry's title is its own in `titles`).
+    char* const first = out.room(entries.size() * programme_size(channel_text.size(), true, 0) + titles.size);
+    char* next = first;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         if (entry.kind != EntryKind::programme) {
             ++(entry.kind == EntryKind::gap ? summary.gap_entries : summary.untitled);
             continue;
         }
-        const std::string_view stop =
-            i + 1 < entries.size() ? std::string_view(entries[i + 1].start, kXmltvTimeSize) : std::string_view();
-        append_written_programme(id, {entry.start, kXmltvTimeSize}, stop,
-                                 std::string_view(titles).substr(entry.title_at, entry.title_size), out);
+        const char* const stop = i + 1 < entries.size() ? entries[i + 1].start : nullptr;
+        next = write_programme(next, channel_text, entry.start, stop, titles.text(entry.title_at, entry.title_size));
         ++summary.programmes;
     }
+    out.size += static_cast<std::size_t>(next - first);
+}
+
+void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                          const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary) {
+    XmltvText text;
+    append_programmes_of(options, name, records, text, summary);
+    out += text.text();
 }
 
 void append_xmltv_end(std::string& out) { append_xmltv_footer(out); }

@@ -37,6 +37,7 @@
 #include "bridge/target_zone.hpp"
 #include "codepages/code_pages.hpp"
 #include "formats/start_time.hpp"
+#include "xmltv/xmltv_writer.hpp"
 
 namespace skedmill {
 
@@ -79,6 +80,8 @@ void append_channel_of(const ToXmltvOptions& options, std::string_view name, std
 
 // Appends the programmes of the channel named `name` from its records in
 // index order (any starts, any title bytes).
+void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                          const std::vector<GuideRecord>& records, XmltvText& out, ToXmltvSummary& summary);
 void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
                           const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary);
 

@@ -219,6 +219,10 @@ bool is_multibyte_utf8(std::string_view text) {
     bool multibyte = false;
     std::size_t at = 0;
     while (at < text.size()) {
+        if (static_cast<std::uint8_t>(text[at]) < 0x80) {  // ASCII, the most common byte
+            ++at;
+            continue;
+        }
         std::uint32_t code_point = 0;
         const std::size_t length = decode_utf8(text.substr(at), code_point);
         if (length == 0) return false;

@@ -173,16 +173,14 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
     out.records.reserve(out.records_read);
     std::vector<bool> used(out.records_read == 0 ? 0 : size);  // title records taken so far
     Unwrapper unwrapper;
-    // Records mostly come in order, many to a day: the date is worked out once a day.
-    RecentDay recent_day;
     for (std::uint32_t i = 0; i < out.records_read; ++i) {
         const std::uint32_t number = i + 1;
         const FILETIME start = load_le64(start_time_field(index_file, i));
         std::uint32_t offset = stored_offset(index_file, i, out.index_32bit);
         if (out.wrapped_offsets) offset = unwrapper.next(offset);
 
-        SYSTEMTIME calendar_time;
-        const bool valid_start = file_time_to_system_time(start, calendar_time, recent_day);
+        // Every start below 2^63 has a calendar time (file_time_to_system_time).
+        const bool valid_start = start < kFirstUnrepresentableStartTime;
         std::string_view title;
         const bool whole_title = title_inside(data, size, offset, title);
         if (!valid_start) {

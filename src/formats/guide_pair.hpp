@@ -57,10 +57,12 @@ inline void store_le64(std::uint8_t* out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// Each byte shifted into its place and or-ed: the form compilers turn into
+// one load on a little-endian host (and a load and a byte swap on a big-endian one).
 inline std::uint64_t load_le64(const std::uint8_t* in) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | in[i];
-    return value;
+    return std::uint64_t{in[0]} | std::uint64_t{in[1]} << 8 | std::uint64_t{in[2]} << 16 |
+           std::uint64_t{in[3]} << 24 | std::uint64_t{in[4]} << 32 | std::uint64_t{in[5]} << 40 |
+           std::uint64_t{in[6]} << 48 | std::uint64_t{in[7]} << 56;
 }
 
 struct IndexRecord {

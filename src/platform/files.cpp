@@ -204,6 +204,18 @@ bool sync_to_disk(File& file) {
 #endif
 }
 
+void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size) {
+#ifdef __linux__
+    constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > kLargestOffset || size > kLargestOffset - offset) return;
+    ::sync_file_range(file.descriptor_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)size;
+#endif
+}
+
 void write_standard_error(std::string_view text) {
 #ifdef _WIN32
     static const bool binary = (_setmode(_fileno(stderr), _O_BINARY), true);

@@ -37,17 +37,10 @@ private:
     friend std::int64_t read_some(File& file, std::uint8_t* buffer, std::size_t capacity);
     friend bool write_all(File& file, const void* bytes, std::size_t size);
     friend bool seek_to_start(File& file);
-
-// Reads exactly `size` bytes at `offset` without moving the file's position
-// for other reads, carrying on after partial reads; false on an error or when
-// the file ends first.
-bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
-
-// The open file's size in bytes; false when the system cannot tell.
-bool file_size(File& file, std::uint64_t& size);
     friend File create_new_file(const std::string& path);
     friend File standard_input();
     friend bool sync_to_disk(File& file);
+    friend void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
     friend bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
     friend bool file_size(File& file, std::uint64_t& size);
 };
@@ -97,6 +90,13 @@ File create_new_file(const std::string& path);
 // Asks the system to put the file's bytes on the disk before it returns, so
 // that a rename after it never exposes a file whose bytes a crash lost.
 bool sync_to_disk(File& file);
+
+// Asks the system to start putting the `size` bytes at `offset` on the disk
+// now, without waiting for it, so that sync_to_disk at the end finds them
+// written (or on their way) while the program made the rest. On Linux
+// (sync_file_range); elsewhere nothing. Failures are not reported:
+// sync_to_disk still puts everything on the disk and says how it went.
+void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
 
 // Writes to standard error unchanged (no line-end translation) and at once.
 // A failure has nowhere to be reported and is ignored.

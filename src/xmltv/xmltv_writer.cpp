@@ -1,6 +1,7 @@
 #include "xmltv/xmltv_writer.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "codepages/code_pages.hpp"
@@ -18,6 +19,10 @@ char* put_pair(std::uint32_t value, char* out) {
     std::memcpy(out, kDigitPairs + 2 * value, 2);
     return out + 2;
 }
+
+// 10000-01-01 00:00: 8,399 years after 1601-01-01, 2,036 of them leap years
+// (2,099 divisible by 4, less 83 centuries, plus 20 divisible by 400).
+constexpr FILETIME kFirstTickOfYear10000 = FILETIME{8'399 * 365 + 2'036} * kTicksPerDay;
 
 bool is_dropped(std::uint32_t code_point) {
     return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F) || code_point == 0xFFFE ||
@@ -100,15 +105,27 @@ void append_carried(std::string_view text, bool escape, std::string& out, std::u
     out.append(text.data() + run, text.size() - run);
 }
 
-// What one byte of a single-byte code page is written as: its character in
-// UTF-8 or its entity (`size` bytes of `text`), or nothing when XML cannot
-// carry it (`dropped`).
-struct ByteText {
-    char text[6];
-    std::uint8_t size;
-    bool dropped;
-};
+// What one byte of a single-byte code page is written as, in one 8-byte
+// value stored whole: its character in UTF-8 or its entity (at most 6
+// bytes: "&quot;") in the first bytes, in memory order; 1 in the seventh
+// byte when XML cannot carry it (dropped: no bytes written); the number of
+// bytes in the last. The bytes past the text are overwritten by what is
+// written next.
+using ByteText = std::uint64_t;
 using PageTexts = std::array<ByteText, 256>;
+constexpr std::size_t kByteTextSize = sizeof(ByteText);
+constexpr std::size_t kDroppedAt = 6;
+// The seventh and the last byte in memory, from the value as loaded: the
+// last is the most significant one on a little-endian host, the least on a
+// big-endian one.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr unsigned kTextSizeShift = kLittleEndian ? 56 : 0;
+constexpr unsigned kDroppedShift = kLittleEndian ? 8 * kDroppedAt : 8 * (kByteTextSize - 1 - kDroppedAt);
+
+static_assert(kByteTextSize == kMaxEscapedFromSize);
+
+std::size_t text_size(ByteText text) { return static_cast<std::size_t>(text >> kTextSizeShift & 0xFF); }
+std::uint32_t is_dropped_byte(ByteText text) { return static_cast<std::uint32_t>(text >> kDroppedShift & 1); }
 
 // Each byte of `page` as append_decoded and append_xml_escaped together write it.
 PageTexts make_page_texts(CodePage page) {
@@ -120,9 +137,11 @@ PageTexts make_page_texts(CodePage page) {
         std::string written;
         std::uint32_t dropped = 0;
         append_carried(decoded, true, written, dropped);
-        std::memcpy(texts[byte].text, written.data(), written.size());
-        texts[byte].size = static_cast<std::uint8_t>(written.size());
-        texts[byte].dropped = dropped != 0;
+        char bytes[kByteTextSize] = {};
+        std::memcpy(bytes, written.data(), written.size());
+        bytes[kDroppedAt] = static_cast<char>(dropped != 0 ? 1 : 0);
+        bytes[kByteTextSize - 1] = static_cast<char>(written.size());
+        std::memcpy(&texts[byte], bytes, kByteTextSize);
     }
     return texts;
 }
@@ -136,26 +155,39 @@ const PageTexts& page_texts(CodePage page) {
 
 }  // namespace
 
-bool write_xmltv_time(const XmltvStamp& time, RecentDay& recent, char* text) {
+bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text) {
     const std::int32_t offset = time.offset_seconds;
-    if (offset % 60 != 0 || offset < -14 * 3600 || offset > 14 * 3600) return false;
-    SYSTEMTIME clock{};
-    if (!file_time_to_system_time(time.wall_clock, clock, recent) || clock.year > 9999) return false;
-    char* next = put_pair(clock.year / 100u, text);
-    next = put_pair(clock.year % 100u, next);
-    for (const std::uint16_t field : {clock.month, clock.day, clock.hour, clock.minute, clock.second}) {
-        next = put_pair(field, next);
+    if (offset != cache.offset_seconds || !cache.has_zone) {
+        if (offset % 60 != 0 || offset < -14 * 3600 || offset > 14 * 3600) return false;
+        cache.zone[0] = ' ';
+        cache.zone[1] = offset < 0 ? '-' : '+';
+        const auto minutes = static_cast<std::uint32_t>(offset < 0 ? -offset : offset) / 60;
+        put_pair(minutes % 60, put_pair(minutes / 60, cache.zone + 2));
+        cache.offset_seconds = offset;
+        cache.has_zone = true;
     }
-    *next++ = ' ';
-    *next++ = offset < 0 ? '-' : '+';
-    const auto minutes = static_cast<std::uint32_t>(offset < 0 ? -offset : offset) / 60;
-    next = put_pair(minutes / 60, next);
-    put_pair(minutes % 60, next);
+    // Past 9999 (2^63 ticks and up included) no year of four digits.
+    if (time.wall_clock >= kFirstTickOfYear10000) return false;
+    const auto day = static_cast<std::uint32_t>(time.wall_clock / kTicksPerDay);
+    if (day != cache.day) {
+        SYSTEMTIME date{};
+        start_time_parts::set_date(day, date);
+        char* next = put_pair(date.year / 100u, cache.date);
+        next = put_pair(date.year % 100u, next);
+        put_pair(date.day, put_pair(date.month, next));
+        cache.day = day;
+    }
+    std::memcpy(text, cache.date, sizeof cache.date);
+    const auto seconds_of_day = static_cast<std::uint32_t>((time.wall_clock - day * kTicksPerDay) / kTicksPerSecond);
+    const start_time_parts::Sixties minutes_of_day = start_time_parts::divide_by_60(seconds_of_day);
+    const start_time_parts::Sixties hours = start_time_parts::divide_by_60(minutes_of_day.quotient);
+    put_pair(minutes_of_day.remainder, put_pair(hours.remainder, put_pair(hours.quotient, text + sizeof cache.date)));
+    std::memcpy(text + kXmltvTimeSize - sizeof cache.zone, cache.zone, sizeof cache.zone);
     return true;
 }
 
 bool append_xmltv_time(const XmltvStamp& time, std::string& out) {
-    RecentDay recent;
+    XmltvTimeCache recent;
     char text[kXmltvTimeSize];
     if (!write_xmltv_time(time, recent, text)) return false;
     out.append(text, kXmltvTimeSize);
@@ -166,25 +198,40 @@ void append_xml_escaped(std::string_view text, std::string& out, std::uint32_t& 
     append_carried(text, true, out, dropped);
 }
 
+char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, std::uint32_t& dropped) {
+    const PageTexts& texts = page_texts(page);
+    char* next = out;
+    ByteText seen = 0;  // every byte's value or-ed: its dropped bit tells whether to count them
+    const auto put = [&](char c) {
+        const ByteText text = texts[static_cast<std::uint8_t>(c)];
+        std::memcpy(next, &text, kByteTextSize);
+        next += text_size(text);
+        seen |= text;
+    };
+    const char* const data = bytes.data();
+    std::size_t i = 0;
+    for (; bytes.size() - i >= 4; i += 4) {
+        put(data[i]);
+        put(data[i + 1]);
+        put(data[i + 2]);
+        put(data[i + 3]);
+    }
+    for (; i < bytes.size(); ++i) put(data[i]);
+    if (is_dropped_byte(seen) != 0) {
+        for (const char c : bytes) dropped += is_dropped_byte(texts[static_cast<std::uint8_t>(c)]);
+    }
+    return next;
+}
+
 void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint32_t& dropped) {
     if (page == CodePage::utf_8) {
         append_carried(bytes, true, out, dropped);
         return;
     }
-    const PageTexts& texts = page_texts(page);
-    // Written in place, each byte's text copied whole (6 bytes, of which
-    // `size` are kept): room for 6 bytes a byte.
     const std::size_t begin = out.size();
-    out.resize(begin + sizeof(ByteText::text) * bytes.size());
+    out.resize(begin + kMaxEscapedFromSize * bytes.size());
     char* const first = out.data() + begin;
-    char* next = first;
-    for (const char c : bytes) {
-        const ByteText& text = texts[static_cast<std::uint8_t>(c)];
-        std::memcpy(next, text.text, sizeof text.text);
-        next += text.size;
-        dropped += text.dropped ? 1 : 0;
-    }
-    out.resize(begin + static_cast<std::size_t>(next - first));
+    out.resize(begin + static_cast<std::size_t>(write_xml_escaped_from(bytes, page, first, dropped) - first));
 }
 
 void append_xml_characters(std::string_view text, std::string& out, std::uint32_t& dropped) {
@@ -208,9 +255,58 @@ void append_xmltv_channel(std::string_view id, std::string_view display_name, st
     out += "</display-name>\n  </channel>\n";
 }
 
+namespace {
+
+constexpr char kProgrammeStart[] = "  <programme start=\"";
+constexpr char kProgrammeStop[] = "\" stop=\"";
+constexpr char kProgrammeChannel[] = "\" channel=\"";
+constexpr char kProgrammeTitle[] = "\">\n    <title>";
+constexpr char kProgrammeEnd[] = "</title>\n  </programme>\n";
+
+// A fixed piece copied by its size known here (no call), its NUL left out.
+template <std::size_t N>
+char* put_fixed(char* at, const char (&piece)[N]) {
+    std::memcpy(at, piece, N - 1);
+    return at + N - 1;
+}
+
+char* put(char* at, std::string_view piece) {
+    if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+    return at + piece.size();
+}
+
+}  // namespace
+
+std::string programme_channel_text(std::string_view escaped_id) {
+    std::string text = kProgrammeChannel;
+    text += escaped_id;
+    text += kProgrammeTitle;
+    return text;
+}
+
+std::size_t programme_size(std::size_t channel_text_size, bool has_stop, std::size_t title_size) {
+    return sizeof kProgrammeStart - 1 + kXmltvTimeSize + (has_stop ? sizeof kProgrammeStop - 1 + kXmltvTimeSize : 0) +
+           channel_text_size + title_size + sizeof kProgrammeEnd - 1;
+}
+
+char* write_programme(char* at, std::string_view channel_text, const char* start, const char* stop,
+                      std::string_view title) {
+    char* next = put_fixed(at, kProgrammeStart);
+    std::memcpy(next, start, kXmltvTimeSize);
+    next += kXmltvTimeSize;
+    if (stop != nullptr) {
+        next = put_fixed(next, kProgrammeStop);
+        std::memcpy(next, stop, kXmltvTimeSize);
+        next += kXmltvTimeSize;
+    }
+    next = put(next, channel_text);
+    next = put(next, title);
+    return put_fixed(next, kProgrammeEnd);
+}
+
 bool append_xmltv_programme(std::string_view channel_id, const XmltvStamp& start, const XmltvStamp* stop,
                             std::string_view title, std::string& out, std::uint32_t& dropped) {
-    RecentDay recent;
+    XmltvTimeCache recent;
     char start_text[kXmltvTimeSize];
     char stop_text[kXmltvTimeSize];
     if (!write_xmltv_time(start, recent, start_text) || (stop != nullptr && !write_xmltv_time(*stop, recent, stop_text))) {
@@ -220,39 +316,11 @@ bool append_xmltv_programme(std::string_view channel_id, const XmltvStamp& start
     std::string escaped_title;
     append_xml_escaped(channel_id, escaped_id, dropped);
     append_xml_escaped(title, escaped_title, dropped);
-    append_written_programme(escaped_id, {start_text, kXmltvTimeSize},
-                             stop == nullptr ? std::string_view() : std::string_view(stop_text, kXmltvTimeSize),
-                             escaped_title, out);
-    return true;
-}
-
-void append_written_programme(std::string_view channel_id, std::string_view start, std::string_view stop,
-                              std::string_view title, std::string& out) {
-    static constexpr char kStart[] = "  <programme start=\"";
-    static constexpr char kStop[] = "\" stop=\"";
-    static constexpr char kChannel[] = "\" channel=\"";
-    static constexpr char kTitle[] = "\">\n    <title>";
-    static constexpr char kEnd[] = "</title>\n  </programme>\n";
-    // The fixed pieces are copied by their sizes known here (no call), the
-    // terminating NULs left out.
-    const auto put_fixed = [](char* at, const auto& piece) {
-        std::memcpy(at, piece, sizeof piece - 1);
-        return at + sizeof piece - 1;
-    };
-    const auto put = [](char* at, std::string_view piece) {
-        if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
-        return at + piece.size();
-    };
+    const std::string channel_text = programme_channel_text(escaped_id);
     const std::size_t begin = out.size();
-    const std::size_t size = sizeof kStart + start.size() + (stop.empty() ? 0 : sizeof kStop + stop.size()) +
-                             sizeof kChannel + channel_id.size() + sizeof kTitle + title.size() + sizeof kEnd -
-                             (stop.empty() ? 4 : 5);
-    out.resize(begin + size);
-    char* next = put(put_fixed(out.data() + begin, kStart), start);
-    if (!stop.empty()) next = put(put_fixed(next, kStop), stop);
-    next = put(put_fixed(next, kChannel), channel_id);
-    next = put(put_fixed(next, kTitle), title);
-    put_fixed(next, kEnd);
+    out.resize(begin + programme_size(channel_text.size(), stop != nullptr, escaped_title.size()));
+    write_programme(out.data() + begin, channel_text, start_text, stop == nullptr ? nullptr : stop_text, escaped_title);
+    return true;
 }
 
 void append_xmltv_footer(std::string& out) { out += "</tv>\n"; }

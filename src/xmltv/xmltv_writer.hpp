@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,22 @@ constexpr std::size_t kXmltvTimeSize = 20;
 // whole number of minutes within +-14:00.
 bool append_xmltv_time(const XmltvStamp& time, std::string& out);
 
+// The date and the zone of the times written last through it: a guide's
+// starts come mostly in order, many to a day and all in one or two offsets,
+// so the 8 digits of the date and the 6 characters of the offset are worked
+// out when they change and copied otherwise.
+struct XmltvTimeCache {
+    std::uint32_t day = 0xFFFF'FFFF;  // days since 1601-01-01 of `date`; none yet
+    char date[8] = {};                // "YYYYMMDD"
+    bool has_zone = false;            // false: none yet
+    std::int32_t offset_seconds = 0;  // of `zone`
+    char zone[6] = {};                // " +hhmm"
+};
+
 // As append_xmltv_time, writing the kXmltvTimeSize characters to `text`
-// (nothing when false) and taking the date from `recent` when the day is
-// the one converted before (formats/start_time.hpp).
-bool write_xmltv_time(const XmltvStamp& time, RecentDay& recent, char* text);
+// (nothing when false), the date and the offset taken from `cache` when
+// they are the ones written before. Gives the same text in any order.
+bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text);
 
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and & < > " escaped: fit for character data and for an
@@ -51,9 +64,38 @@ void append_xml_escaped(std::string_view text, std::string& out, std::uint32_t& 
 // whole, for titles in a single-byte page.
 void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint32_t& dropped);
 
+// The room write_xml_escaped_from needs for each byte of the title.
+constexpr std::size_t kMaxEscapedFromSize = 8;
+
+// As append_xml_escaped_from for a single-byte `page` (not UTF-8), writing
+// to `out`, which must have room for kMaxEscapedFromSize bytes a byte of
+// `bytes`: each byte's text is stored as 8 bytes at once, the ones past it
+// overwritten by the next. Returns the end of what it wrote.
+char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, std::uint32_t& dropped);
+
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and nothing escaped: well-formed UTF-8 that XML can carry.
 void append_xml_characters(std::string_view text, std::string& out, std::uint32_t& dropped);
+
+// Text written in place: the first `size` bytes of `bytes`. The bytes past
+// them are room, kept when the text is taken and emptied (size = 0), so that
+// writing into it does not zero it first as growing a std::string would.
+struct XmltvText {
+    std::string bytes;
+    std::size_t size = 0;
+
+    // Room for `count` bytes after the text, where the caller writes them
+    // and then adds what it wrote to `size`.
+    char* room(std::size_t count) {
+        if (bytes.size() - size < count) bytes.resize(size + count > 2 * bytes.size() ? size + count : 2 * bytes.size());
+        return bytes.data() + size;
+    }
+    void append(std::string_view piece) {
+        if (!piece.empty()) std::memcpy(room(piece.size()), piece.data(), piece.size());
+        size += piece.size();
+    }
+    std::string_view text() const { return {bytes.data(), size}; }
+};
 
 // Appends the declaration, the DOCTYPE and the <tv> start tag naming
 // "skedmill-xmltv " + `generator_version`.
@@ -69,11 +111,21 @@ void append_xmltv_channel(std::string_view id, std::string_view display_name, st
 bool append_xmltv_programme(std::string_view channel_id, const XmltvStamp& start, const XmltvStamp* stop,
                             std::string_view title, std::string& out, std::uint32_t& dropped);
 
-// The same <programme> from pieces already written: `start` and `stop` as
-// write_xmltv_time writes them (`stop` empty: none), `channel_id` and
-// `title` as append_xml_escaped writes them. Appended at once.
-void append_written_programme(std::string_view channel_id, std::string_view start, std::string_view stop,
-                              std::string_view title, std::string& out);
+// The part of a channel's <programme> start tag from its channel attribute
+// on, with the <title> start tag after it: "\" channel=\"ID\">", a line end
+// and "    <title>", with `escaped_id` as append_xml_escaped writes the id.
+// Made once a channel and copied into each of its programmes.
+std::string programme_channel_text(std::string_view escaped_id);
+
+// The size of the <programme> write_programme writes.
+std::size_t programme_size(std::size_t channel_text_size, bool has_stop, std::size_t title_size);
+
+// Writes a <programme> at `at`, which has room for programme_size bytes:
+// `start` and `stop` the kXmltvTimeSize characters write_xmltv_time writes
+// (`stop` null: none), `channel_text` made by programme_channel_text and
+// `title` as append_xml_escaped writes it. Returns the end of what it wrote.
+char* write_programme(char* at, std::string_view channel_text, const char* start, const char* stop,
+                      std::string_view title);
 
 // Appends </tv>.
 void append_xmltv_footer(std::string& out);

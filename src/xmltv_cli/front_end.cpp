@@ -348,24 +348,25 @@ struct XmltvSink {
     std::string bytes;  // compressed or held bytes not yet written
 
     // Takes `text` (emptied) and writes what is due; false on a failure.
-    bool take(std::string& text, bool last) {
-        if (!last && text.size() < kOutputBlock) return true;
+    bool take(XmltvText& text, bool last) {
+        if (!last && text.size < kOutputBlock) return true;
+        const bool written = take_text(text.text(), last);
+        text.size = 0;
+        return written;
+    }
+
+    // Writes `text`, or compresses or holds it, as the sink does.
+    bool take_text(std::string_view text, bool last) {
         if (!gzip && !hold) {  // plain text written as it comes: no copy
-            bool written = true;
-            if (to_standard_output) {
-                platform::write_standard_output(text);
-            } else {
-                written = file.write(text);
-            }
-            text.clear();
-            return written;
+            if (!to_standard_output) return file.write(text);
+            platform::write_standard_output(text);
+            return true;
         }
         if (gzip) {
             if (!compressor.append(text, bytes) || (last && !compressor.finish(bytes))) return false;
         } else {
             bytes += text;
         }
-        text.clear();
         if (hold && !last) return true;
         if (to_standard_output) {
             if (!hold) platform::write_standard_output(bytes);
@@ -451,9 +452,11 @@ int run_to_xmltv(const ToJtvRequest& request) {
     }
     ToXmltvSummary summary;
     GuideTotals totals;
-    std::string text;
-    append_xmltv_start(options, text, summary);
-    for (const GuideSource* guide : guides) append_channel_of(options, guide->channel, text, summary);
+    std::string head;
+    append_xmltv_start(options, head, summary);
+    for (const GuideSource* guide : guides) append_channel_of(options, guide->channel, head, summary);
+    XmltvText text;
+    text.append(head);
     std::string index_file, program_data_file;
     FieldPair pair;
     std::vector<GuideRecord> records;
@@ -471,7 +474,9 @@ int run_to_xmltv(const ToJtvRequest& request) {
         append_programmes_of(options, guides[i]->channel, records, text, summary);
         written = sink.take(text, false);
     }
-    append_xmltv_end(text);
+    std::string end;
+    append_xmltv_end(end);
+    text.append(end);
     written = written && sink.take(text, true);
     if (!written) {
         print_error(sink.gzip ? XmltvMessage::gzip_failed : XmltvMessage::output_unwritable, {request.output});

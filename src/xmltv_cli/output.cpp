@@ -69,13 +69,18 @@ bool PendingFile::open(const std::string& target) {
         if (!file_.is_open()) return false;
         target_ = target;
         temporary_ = temporary;
+        written_ = 0;
         return true;
     }
     return false;
 }
 
 bool PendingFile::write(std::string_view bytes) {
-    if (file_.is_open() && platform::write_all(file_, bytes.data(), bytes.size())) return true;
+    if (file_.is_open() && platform::write_all(file_, bytes.data(), bytes.size())) {
+        platform::start_writing_out(file_, written_, bytes.size());
+        written_ += bytes.size();
+        return true;
+    }
     abandon();
     return false;
 }

@@ -42,7 +42,9 @@ public:
     // Creates the temporary file; false when `target` is a directory or
     // nothing can be created beside it.
     bool open(const std::string& target);
-    // Appends the bytes; false on a write error (the file is then abandoned).
+    // Appends the bytes and has the system start putting them on the disk
+    // (commit then waits for less); false on a write error (the file is then
+    // abandoned).
     bool write(std::string_view bytes);
     // Puts the bytes on the disk and renames the file over the target.
     bool commit();
@@ -51,6 +53,7 @@ public:
 
 private:
     platform::File file_;
+    std::uint64_t written_ = 0;  // bytes written so far
     std::string target_;
     std::string temporary_;
 };
