@@ -411,7 +411,33 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
         std::string out = "before|";
         append_listing_entry(out, entry, entry.title);
         EXPECT_EQ("before|" + c.expected, out);
+
+        // The same lines from the parts of the numbers line and the minute
+        // (the title as append_listing_entry takes it, up to its NUL).
+        ListingLineParts parts;
+        compose_listing_line_parts(parts, entry);
+        const std::string_view title = std::string_view(c.title).substr(0, c.title.find('\0'));
+        std::vector<char> room(listing_entry_room(title.size()));
+        char* const end = write_listing_entry(room.data(), parts, n[4], title);
+        EXPECT_EQ(c.expected, std::string(room.data(), end));
     }
+}
+
+// One composition of the parts serves every minute of its hour: a longer
+// minute before leaves nothing behind a shorter one, and the parts are
+// written whole each time.
+TEST(TextListing, LinePartsServeEveryMinuteOfTheirHour) {
+    ListingLineParts parts;
+    compose_listing_line_parts(parts, ListingNumbers{14, 12, 2026, 6, 0, 1});
+    std::string out;
+    for (const std::uint16_t minute : {0, 59, 9, 10, 100, 65535, 5}) {
+        std::vector<char> room(listing_entry_room(1));
+        out.append(room.data(), write_listing_entry(room.data(), parts, minute, "T"));
+    }
+    EXPECT_EQ("14 12 2026 6 0 1\r\nT\r\n14 12 2026 6 59 1\r\nT\r\n14 12 2026 6 9 1\r\nT\r\n"
+              "14 12 2026 6 10 1\r\nT\r\n14 12 2026 6 100 1\r\nT\r\n14 12 2026 6 65535 1\r\nT\r\n"
+              "14 12 2026 6 5 1\r\nT\r\n",
+              out);
 }
 
 // The room an entry may take is exact for the longest lines there are: six
@@ -426,12 +452,18 @@ TEST(TextListing, LongestLinesFillTheirRoomExactly) {
         expected += "\r\n";
         ASSERT_EQ(39 + 2 * lf_count, expected.size());
 
-        std::vector<char> buffer(listing_entry_room(title.size()) + 1, '#');
         const ListingNumbers widest{65535, 65535, 65535, 65535, 65535, 65535};
-        char* const end = write_listing_entry(buffer.data(), widest, title);
-        EXPECT_EQ(expected, std::string(buffer.data(), end));
-        EXPECT_EQ(buffer.data() + buffer.size() - 1, end) << "the longest lines fill the room";
-        EXPECT_EQ('#', buffer.back()) << "nothing written past the room";
+        ListingLineParts parts;
+        compose_listing_line_parts(parts, widest);
+        for (const bool from_parts : {false, true}) {
+            SCOPED_TRACE(from_parts ? "from the line's parts" : "from the numbers");
+            std::vector<char> buffer(listing_entry_room(title.size()) + 1, '#');
+            char* const end = from_parts ? write_listing_entry(buffer.data(), parts, 65535, title)
+                                         : write_listing_entry(buffer.data(), widest, title);
+            EXPECT_EQ(expected, std::string(buffer.data(), end));
+            EXPECT_EQ(buffer.data() + buffer.size() - 1, end) << "the longest lines fill the room";
+            EXPECT_EQ('#', buffer.back()) << "nothing written past the room";
+        }
     }
 }
 

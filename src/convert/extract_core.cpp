@@ -53,9 +53,15 @@ PairBytes view_pair(const std::uint8_t* index_file, std::size_t index_size, cons
 
 ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* context) {
     PendingListing listing{sink, context};
-    ListingNumbers numbers;
-    // Records mostly come in order, many to a day: the date is worked out once a day.
+    // Records mostly come in order, many to a day: the date is worked out
+    // once a day, and the numbers line but its minute once an hour, at the
+    // hour's second record (so that records each on a day of its own cost
+    // no more than before).
     RecentDay recent_day;
+    ListingLineParts line_parts;
+    std::uint32_t last_day = RecentDay{}.day;
+    std::uint16_t last_hour = 0;
+    bool parts_composed = false;  // line_parts hold last_day and last_hour
     for (std::uint32_t i = 0; i < pair.record_count; ++i) {
         const std::uint32_t number = pair.first_record_number + i;
         const std::size_t record_start = kIndexRecordSize * i;
@@ -79,23 +85,36 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         if (beyond_read_error) return stop_at(listing, {Failure::read_error});
         if (status == TitleRecordStatus::cut_short) return stop_at(listing, {Failure::program_data_cut_short, number});
 
-        numbers.day = calendar_time.day;
-        numbers.month = calendar_time.month;
-        numbers.year = calendar_time.year;
-        numbers.hour = calendar_time.hour;
-        numbers.minute = calendar_time.minute;
-        numbers.weekday = calendar_time.day_of_week == 0 ? 7 : calendar_time.day_of_week;  // Sunday is 7
+        const auto numbers = [&calendar_time] {
+            return ListingNumbers{calendar_time.day,    calendar_time.month,  calendar_time.year, calendar_time.hour,
+                                  calendar_time.minute,
+                                  // Sunday is 7
+                                  calendar_time.day_of_week == 0 ? std::uint16_t{7} : calendar_time.day_of_week};
+        };
         if (title.size() > kMaxTitleLength) {
             // Longer than a listing carries, written whole all the same: its
             // lines go to the sink on their own, after those pending.
             std::string lines;
-            append_listing_entry(lines, numbers, title);
+            append_listing_entry(lines, numbers(), title);
             if (!hand_over(listing) || !sink(context, lines)) return {Failure::write_error};
             continue;
         }
         // Fewer than kListingBlockSize bytes are pending: the lines fit.
-        listing.size = static_cast<std::size_t>(
-            write_listing_entry(listing.bytes.get() + listing.size, numbers, title) - listing.bytes.get());
+        char* const out = listing.bytes.get() + listing.size;
+        char* end;
+        if (recent_day.day == last_day && calendar_time.hour == last_hour) {
+            if (!parts_composed) {
+                compose_listing_line_parts(line_parts, numbers());
+                parts_composed = true;
+            }
+            end = write_listing_entry(out, line_parts, calendar_time.minute, title);
+        } else {
+            end = write_listing_entry(out, numbers(), title);
+            last_day = recent_day.day;
+            last_hour = calendar_time.hour;
+            parts_composed = false;
+        }
+        listing.size = static_cast<std::size_t>(end - listing.bytes.get());
         if (listing.size >= kListingBlockSize && !hand_over(listing)) return {Failure::write_error};
     }
     if (!hand_over(listing)) return {Failure::write_error};

@@ -447,17 +447,10 @@ namespace {
 
 }  // namespace
 
-char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title) {
-    // Written out, not looped over: each number then stays in a register and
-    // its digits are written as they are found.
-    out = put_decimal_and_blank(out, numbers.day);
-    out = put_decimal_and_blank(out, numbers.month);
-    out = put_decimal_and_blank(out, numbers.year);
-    out = put_decimal_and_blank(out, numbers.hour);
-    out = put_decimal_and_blank(out, numbers.minute);
-    out = put_decimal_and_blank(out, numbers.weekday);
-    out[-1] = '\r';  // in place of the blank
-    *out++ = '\n';
+namespace {
+
+// The title line from `out` on: the title with every LF as CR LF, then CR LF.
+char* write_title_lines(char* out, std::string_view title) {
     for (const char* lf; !title.empty() && (lf = static_cast<const char*>(std::memchr(title.data(), '\n', title.size())));) {
         const std::size_t line = static_cast<std::size_t>(lf - title.data());
         std::memcpy(out, title.data(), line);
@@ -471,6 +464,46 @@ char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_
     *out++ = '\r';
     *out++ = '\n';
     return out;
+}
+
+}  // namespace
+
+char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title) {
+    // Written out, not looped over: each number then stays in a register and
+    // its digits are written as they are found.
+    out = put_decimal_and_blank(out, numbers.day);
+    out = put_decimal_and_blank(out, numbers.month);
+    out = put_decimal_and_blank(out, numbers.year);
+    out = put_decimal_and_blank(out, numbers.hour);
+    out = put_decimal_and_blank(out, numbers.minute);
+    out = put_decimal_and_blank(out, numbers.weekday);
+    out[-1] = '\r';  // in place of the blank
+    *out++ = '\n';
+    return write_title_lines(out, title);
+}
+
+void compose_listing_line_parts(ListingLineParts& parts, const ListingNumbers& numbers) {
+    char* head = parts.head;
+    head = put_decimal_and_blank(head, numbers.day);
+    head = put_decimal_and_blank(head, numbers.month);
+    head = put_decimal_and_blank(head, numbers.year);
+    head = put_decimal_and_blank(head, numbers.hour);
+    parts.head_size = static_cast<std::uint8_t>(head - parts.head);
+    char* tail = put_decimal_and_blank(parts.tail, numbers.weekday);
+    tail[-1] = '\r';  // in place of the blank
+    *tail++ = '\n';
+    parts.tail_size = static_cast<std::uint8_t>(tail - parts.tail);
+}
+
+char* write_listing_entry(char* out, const ListingLineParts& parts, std::uint16_t minute, std::string_view title) {
+    // Whole arrays in fixed-size copies, a few stores each; what lies past
+    // a part's size is overwritten by what follows. The furthest store ends
+    // at byte 38 of the room (a head of 24 bytes, a minute of five digits and
+    // its blank, 8 bytes of tail), which has at least 39.
+    std::memcpy(out, parts.head, 24);
+    out = put_decimal_and_blank(out + parts.head_size, minute);
+    std::memcpy(out, parts.tail, sizeof parts.tail);
+    return write_title_lines(out + parts.tail_size, title);
 }
 
 void append_listing_entry(std::string& out, const ListingNumbers& numbers, std::string_view title) {
