@@ -88,9 +88,9 @@ TEST(ExtractRecords, ReadErrorsAgainstTheEndOfTheFile) {
 }
 
 // Records in one hour, in the next, on another day at the same hour and
-// back: each numbers line is that of its own start time, whether its day and
-// hour are those of the record before or not (a line's parts are kept for
-// the records of an hour after its first).
+// back: each numbers line is that of its own start time, whether its day is
+// that of the record before or not (a line's parts but its time of day are
+// kept for the records of a day after its first).
 TEST(ExtractRecords, NumbersLinesThroughHoursAndDays) {
     constexpr std::uint64_t kMinute = 600'000'000;
     constexpr std::uint64_t kDay = 1440 * kMinute;

@@ -418,25 +418,26 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
         compose_listing_line_parts(parts, entry);
         const std::string_view title = std::string_view(c.title).substr(0, c.title.find('\0'));
         std::vector<char> room(listing_entry_room(title.size()));
-        char* const end = write_listing_entry(room.data(), parts, n[4], title);
+        char* const end = write_listing_entry(room.data(), parts, n[3], n[4], title);
         EXPECT_EQ(c.expected, std::string(room.data(), end));
     }
 }
 
-// One composition of the parts serves every minute of its hour: a longer
-// minute before leaves nothing behind a shorter one, and the parts are
+// One composition of the parts serves every time of its day: a longer hour
+// or minute before leaves nothing behind a shorter one, and the parts are
 // written whole each time.
-TEST(TextListing, LinePartsServeEveryMinuteOfTheirHour) {
+TEST(TextListing, LinePartsServeEveryTimeOfTheirDay) {
     ListingLineParts parts;
     compose_listing_line_parts(parts, ListingNumbers{14, 12, 2026, 6, 0, 1});
     std::string out;
-    for (const std::uint16_t minute : {0, 59, 9, 10, 100, 65535, 5}) {
+    const std::uint16_t times[][2] = {{6, 0}, {23, 59}, {0, 9}, {10, 10}, {100, 100}, {65535, 65535}, {5, 5}};
+    for (const auto& time : times) {
         std::vector<char> room(listing_entry_room(1));
-        out.append(room.data(), write_listing_entry(room.data(), parts, minute, "T"));
+        out.append(room.data(), write_listing_entry(room.data(), parts, time[0], time[1], "T"));
     }
-    EXPECT_EQ("14 12 2026 6 0 1\r\nT\r\n14 12 2026 6 59 1\r\nT\r\n14 12 2026 6 9 1\r\nT\r\n"
-              "14 12 2026 6 10 1\r\nT\r\n14 12 2026 6 100 1\r\nT\r\n14 12 2026 6 65535 1\r\nT\r\n"
-              "14 12 2026 6 5 1\r\nT\r\n",
+    EXPECT_EQ("14 12 2026 6 0 1\r\nT\r\n14 12 2026 23 59 1\r\nT\r\n14 12 2026 0 9 1\r\nT\r\n"
+              "14 12 2026 10 10 1\r\nT\r\n14 12 2026 100 100 1\r\nT\r\n14 12 2026 65535 65535 1\r\nT\r\n"
+              "14 12 2026 5 5 1\r\nT\r\n",
               out);
 }
 
@@ -458,7 +459,7 @@ TEST(TextListing, LongestLinesFillTheirRoomExactly) {
         for (const bool from_parts : {false, true}) {
             SCOPED_TRACE(from_parts ? "from the line's parts" : "from the numbers");
             std::vector<char> buffer(listing_entry_room(title.size()) + 1, '#');
-            char* const end = from_parts ? write_listing_entry(buffer.data(), parts, 65535, title)
+            char* const end = from_parts ? write_listing_entry(buffer.data(), parts, 65535, 65535, title)
                                          : write_listing_entry(buffer.data(), widest, title);
             EXPECT_EQ(expected, std::string(buffer.data(), end));
             EXPECT_EQ(buffer.data() + buffer.size() - 1, end) << "the longest lines fill the room";

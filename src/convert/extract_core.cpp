@@ -54,14 +54,12 @@ PairBytes view_pair(const std::uint8_t* index_file, std::size_t index_size, cons
 ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* context) {
     PendingListing listing{sink, context};
     // Records mostly come in order, many to a day: the date is worked out
-    // once a day, and the numbers line but its minute once an hour, at the
-    // hour's second record (so that records each on a day of its own cost
-    // no more than before).
+    // once a day, and so are the numbers line's parts but its time of day,
+    // at the day's second record (so that records each on a day of its own
+    // cost no more than before).
     RecentDay recent_day;
     ListingLineParts line_parts;
-    std::uint32_t last_day = RecentDay{}.day;
-    std::uint16_t last_hour = 0;
-    bool parts_composed = false;  // line_parts hold last_day and last_hour
+    std::uint32_t parts_day = RecentDay{}.day;  // the day line_parts hold; none yet
     for (std::uint32_t i = 0; i < pair.record_count; ++i) {
         const std::uint32_t number = pair.first_record_number + i;
         const std::size_t record_start = kIndexRecordSize * i;
@@ -72,6 +70,7 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         const IndexRecord record = decode_index_record(pair.index_records + record_start);
 
         SYSTEMTIME calendar_time;
+        const std::uint32_t day_before = recent_day.day;  // of the record before
         if (!file_time_to_system_time(record.start_time, calendar_time, recent_day)) {
             return stop_at(listing, {Failure::invalid_start_time, number});
         }
@@ -102,17 +101,14 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         // Fewer than kListingBlockSize bytes are pending: the lines fit.
         char* const out = listing.bytes.get() + listing.size;
         char* end;
-        if (recent_day.day == last_day && calendar_time.hour == last_hour) {
-            if (!parts_composed) {
+        if (recent_day.day == day_before) {
+            if (recent_day.day != parts_day) {
                 compose_listing_line_parts(line_parts, numbers());
-                parts_composed = true;
+                parts_day = recent_day.day;
             }
-            end = write_listing_entry(out, line_parts, calendar_time.minute, title);
+            end = write_listing_entry(out, line_parts, calendar_time.hour, calendar_time.minute, title);
         } else {
             end = write_listing_entry(out, numbers(), title);
-            last_day = recent_day.day;
-            last_hour = calendar_time.hour;
-            parts_composed = false;
         }
         listing.size = static_cast<std::size_t>(end - listing.bytes.get());
         if (listing.size >= kListingBlockSize && !hand_over(listing)) return {Failure::write_error};

@@ -487,7 +487,6 @@ void compose_listing_line_parts(ListingLineParts& parts, const ListingNumbers& n
     head = put_decimal_and_blank(head, numbers.day);
     head = put_decimal_and_blank(head, numbers.month);
     head = put_decimal_and_blank(head, numbers.year);
-    head = put_decimal_and_blank(head, numbers.hour);
     parts.head_size = static_cast<std::uint8_t>(head - parts.head);
     char* tail = put_decimal_and_blank(parts.tail, numbers.weekday);
     tail[-1] = '\r';  // in place of the blank
@@ -495,13 +494,15 @@ void compose_listing_line_parts(ListingLineParts& parts, const ListingNumbers& n
     parts.tail_size = static_cast<std::uint8_t>(tail - parts.tail);
 }
 
-char* write_listing_entry(char* out, const ListingLineParts& parts, std::uint16_t minute, std::string_view title) {
+char* write_listing_entry(char* out, const ListingLineParts& parts, std::uint16_t hour, std::uint16_t minute,
+                          std::string_view title) {
     // Whole arrays in fixed-size copies, a few stores each; what lies past
     // a part's size is overwritten by what follows. The furthest store ends
-    // at byte 38 of the room (a head of 24 bytes, a minute of five digits and
-    // its blank, 8 bytes of tail), which has at least 39.
-    std::memcpy(out, parts.head, 24);
-    out = put_decimal_and_blank(out + parts.head_size, minute);
+    // at byte 38 of the room (a head of 18 bytes, an hour and a minute of
+    // five digits and a blank each, 8 bytes of tail), which has at least 39.
+    std::memcpy(out, parts.head, sizeof parts.head);
+    out = put_decimal_and_blank(out + parts.head_size, hour);
+    out = put_decimal_and_blank(out, minute);
     std::memcpy(out, parts.tail, sizeof parts.tail);
     return write_title_lines(out + parts.tail_size, title);
 }

@@ -116,23 +116,25 @@ constexpr std::size_t listing_entry_room(std::size_t title_length) { return 6 * 
 // the title written as CR LF.
 char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title);
 
-// An entry's numbers line less its minute, composed once for the entries
-// that share their day and hour (most of a guide's): "d m y h " before the
-// minute, and after it the weekday and CR LF.
+// An entry's numbers line less its time of day, composed once for the
+// entries that share their day (most of a guide's): "d m y " before the
+// hour, and after the minute the weekday and CR LF.
 struct ListingLineParts {
-    char head[32];  // head_size bytes, at most 24; then bytes of no use
+    char head[24];  // head_size bytes, at most 18; then bytes of no use
     char tail[8];   // tail_size bytes, at most 7; then bytes of no use
     std::uint8_t head_size = 0;
     std::uint8_t tail_size = 0;
 };
 
-// Composes the parts of the numbers line of `numbers` (its minute left out).
+// Composes the parts of the numbers line of `numbers` (its hour and minute
+// left out).
 void compose_listing_line_parts(ListingLineParts& parts, const ListingNumbers& numbers);
 
-// The same two lines as write_listing_entry, the numbers line from `parts`
-// and `minute`: writes at `out`, which has room for
+// The same two lines as write_listing_entry, the numbers line from `parts`,
+// `hour` and `minute`: writes at `out`, which has room for
 // listing_entry_room(title.size()) bytes, and returns their end.
-char* write_listing_entry(char* out, const ListingLineParts& parts, std::uint16_t minute, std::string_view title);
+char* write_listing_entry(char* out, const ListingLineParts& parts, std::uint16_t hour, std::uint16_t minute,
+                          std::string_view title);
 
 // The same two lines, the title taken up to its first NUL, appended to `out`.
 void append_listing_entry(std::string& out, const ListingNumbers& numbers, std::string_view title);
