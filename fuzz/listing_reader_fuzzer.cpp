@@ -1,9 +1,12 @@
 // Any bytes through the listing reader: it must stop, never overflow, and
 // every entry it yields must carry a title that generate could store. The
-// bytes are read twice: with a buffer that holds whole entries, where the
-// fast path reads every entry after the first that lies whole in it, and
+// bytes are read three times: with a buffer that holds whole entries, where
+// the fast path reads every entry after the first that lies whole in it (a
+// numbers line of the shape of the line before at that shape's offsets,
+// others by the scans); with a buffer of 61 bytes, which cuts such lines at
+// its end in every place and has the shape tried anew at each refill; and
 // with a 2-byte buffer, which holds no entry whole and leaves every entry to
-// the general path. Both must give the same entries and end the same way.
+// the general path. All must give the same entries and end the same way.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,10 +49,14 @@ std::string read_and_check(const std::uint8_t* data, std::size_t size, std::size
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ListingRead fast_ending;
+    ListingRead cut_ending;
     ListingRead general_ending;
     const std::string with_fast_path = read_and_check(data, size, fuzz::kReaderBuffer, fast_ending);
+    const std::string with_lines_cut = read_and_check(data, size, 61, cut_ending);
     const std::string general_path_only = read_and_check(data, size, 2, general_ending);
     FUZZ_CHECK(with_fast_path == general_path_only);
     FUZZ_CHECK(fast_ending == general_ending);
+    FUZZ_CHECK(with_lines_cut == general_path_only);
+    FUZZ_CHECK(cut_ending == general_ending);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,50 @@ TEST(ExtractRecords, ReadErrorsAgainstTheEndOfTheFile) {
         EXPECT_EQ(c.outcome.number, outcome.number);
         EXPECT_EQ(c.listing, listing);
     }
+}
+
+// Records in one hour, in the next, on another day at the same hour and
+// back: each numbers line is that of its own start time, whether its day is
+// that of the record before or not (a line's parts but its time of day are
+// kept for the records of a day after its first).
+TEST(ExtractRecords, NumbersLinesThroughHoursAndDays) {
+    constexpr std::uint64_t kMinute = 600'000'000;
+    constexpr std::uint64_t kDay = 1440 * kMinute;
+    const struct {
+        std::uint64_t after_news;  // ticks after Monday 24 April 2000 18:30
+        const char* line;
+    } records[] = {
+        {0, "24 4 2000 18 30 1"},
+        {kMinute, "24 4 2000 18 31 1"},
+        {29 * kMinute, "24 4 2000 18 59 1"},
+        {30 * kMinute, "24 4 2000 19 0 1"},
+        {kDay + 30 * kMinute, "25 4 2000 19 0 2"},
+        {kDay + 35 * kMinute, "25 4 2000 19 5 2"},
+        {40 * kMinute, "24 4 2000 19 10 1"},
+        {41 * kMinute, "24 4 2000 19 11 1"},
+        {7 * kDay + 41 * kMinute, "1 5 2000 19 11 1"},
+        {7 * kDay + 42 * kMinute, "1 5 2000 19 12 1"},
+        {6 * kDay, "30 4 2000 18 30 7"},
+        {6 * kDay + 9 * kMinute, "30 4 2000 18 39 7"},
+        {6 * kDay + 10 * kMinute, "30 4 2000 18 40 7"},
+    };
+    std::string index;
+    std::string expected;
+    for (const auto& record : records) {
+        index += index_record(kNewsTime + record.after_news, 26);
+        expected += record.line + std::string("\r\nNews\r\n");
+    }
+    const std::string program_data = std::string(vectors::kHeader) + le16(4) + "News";
+    const PairBytes pair{static_cast<std::uint32_t>(std::size(records)),
+                         reinterpret_cast<const std::uint8_t*>(index.data()),
+                         index.size(),
+                         false,
+                         reinterpret_cast<const std::uint8_t*>(program_data.data()),
+                         program_data.size(),
+                         false};
+    std::string listing;
+    EXPECT_EQ(Failure::none, extract_records(pair, append_to_string, &listing).failure);
+    EXPECT_EQ(expected, listing);
 }
 
 }  // namespace

@@ -97,26 +97,68 @@ const ReadCase kReadCases[] = {
     {"empty title, then a line of numbers", "1 1 2000 0 0 1\n \n2 1 2000 0 0 1\n3 1 2000 0 0 1\nC\n",
      "1 1 2000 0 0 1 [2 1 2000 0 0 1]\n3 1 2000 0 0 1 [C]\nend"},
     {"bytes 0x80..0xFF are ordinary", "1 1 2000 0 0 1\n\xD0\x9D\xFF\x80\n", "1 1 2000 0 0 1 [\xD0\x9D\xFF\x80]\nend"},
+    // Lines of the plain entry's shape ("3 3 2003 3 3 3": digits at bytes 0,
+    // 2, 4..7, 9, 11, 13, blanks between) but for one byte or two, each
+    // after a line of that shape when the plain entries come first.
+    {"a leading zero where the shape has a digit", "0 3 0203 3 3 9\nT\n", "0 3 203 3 3 9 [T]\nend"},
+    {"every digit of the shape at 9", "9 9 9999 9 9 9\nT\n", "9 9 9999 9 9 9 [T]\nend"},
+    {"a sign where the shape has a digit", "3 3 -203 3 3 3\nT\n", "3 3 65333 3 3 3 [T]\nend"},
+    {"a sign where the shape has the first digit", "+3 3 2003 3 3 3\nT\n", "3 3 2003 3 3 3 [T]\nend"},
+    {"a digit after the shape's weekday", "3 3 2003 3 3 34\nT\n", "3 3 2003 3 3 34 [T]\nend"},
+    {"a digit where the shape has a blank", "3 3 20034 3 3 3\nT\n", "3 3 20034 3 3 3 [T]\nend"},
+    {"the shape's length with its blanks elsewhere", "3 32 003 3 3 3\nT\n", "3 32 3 3 3 3 [T]\nend"},
+    {"a tab where the shape has a blank", "3 3 2003\t3 3 3\nT\n", "3 3 2003 3 3 3 [T]\nend"},
+    {"two blanks where the shape has one", "3 3 2003  3 3 3\nT\n", "3 3 2003 3 3 3 [T]\nend"},
+    {"a title right after the shape's weekday", "3 3 2003 3 3 3News\n", "3 3 2003 3 3 3 [News]\nend"},
+    {"a sign right after the shape's weekday", "3 3 2003 3 3 3-5\n", "3 3 2003 3 3 3 [-5]\nend"},
+    {"a NUL where the shape has a digit", "3 3 20\0""3 3 3 3\nT\n"s, "end"},
+    {"a digit with bit 7 set where the shape has a digit", "3 3 2\xB3" "03 3 3 3\nT\n", "end"},
+    {"the bytes after '9' and before '0' where the shape has digits", "3 3 2:03 3 3 3\nT\n3 3 2/03 3 3 3\nT\n",
+     "end"},
+    {"a byte one above the blank where the shape has one", "3 3 2003!3 3 3\nT\n", "end"},
+    {"shapes changing back and forth",
+     "1 1 2000 0 0 1\nA\n24 4 2000 18 30 1\nB\n25 4 2000 18 31 1\nC\n2 3 2003 3 3 3\nD\n4 3 2003 3 3 3\nE\n",
+     "1 1 2000 0 0 1 [A]\n24 4 2000 18 30 1 [B]\n25 4 2000 18 31 1 [C]\n2 3 2003 3 3 3 [D]\n4 3 2003 3 3 3 [E]\nend"},
+    {"numbers of five digits keep no shape", "10000 1 2000 0 0 1\nA\n10001 1 2000 0 0 1\nB\n",
+     "10000 1 2000 0 0 1 [A]\n10001 1 2000 0 0 1 [B]\nend"},
+    {"the longest shape, 24 bytes, and a byte off at its end",
+     "9999 999 9999 99 99 9999\nA\n1000 100 1000 10 10 1000\nB\n1000 100 1000 10 10 1x00\nC\n",
+     "9999 999 9999 99 99 9999 [A]\n1000 100 1000 10 10 1000 [B]\n1000 100 1000 10 10 1 [x00]\nend"},
+    {"lines of more than 24 bytes keep no shape",
+     "1000 1000 1000 1000 1000 1\nA\n1000 1000 1000 1000 1000 1\nB\n1000 1000 1000 1-00 1000 1\nC\n",
+     "1000 1000 1000 1000 1000 1 [A]\n1000 1000 1000 1000 1000 1 [B]\n1000 1000 1000 1 0 1000 [1]\nend"},
 };
 
 // The first entry of a listing is read by the general path (the buffer is
 // still empty when it starts); an entry that lies whole in the buffer after
-// it is read by the fast path. So every rule is tried twice: as the first
-// entry, and after a plain first entry, with that entry before the expected
-// ones. Only a buffer that holds whole entries (the large one, filled in one
-// chunk) lets the fast path take the second; the small buffers and chunks
-// leave every entry to the general path and put refills everywhere.
+// it is read by the fast path: by the scans, which keep the shape of its
+// numbers line, and, when its line has the shape kept from the line before,
+// at that shape's fixed offsets. So every rule is tried three times: as the
+// first entry; after a plain first entry (the rule's entry read by the
+// scans); and after two plain entries, whose line has the shape of the
+// rule's own lines in many cases ("1 1 2000 0 0 1"), so that these are read
+// by the shape, or compared with it and left to the scans. The plain entries
+// come before the expected ones. Only a buffer that holds whole entries (the
+// large one, filled in one chunk) lets the fast path take the later entries;
+// the small buffers and chunks leave every entry to the general path and
+// put refills everywhere.
 const std::string kPlainFirstEntry = "3 3 2003 3 3 3\r\nFirst\r\n";
 const std::string kPlainFirstEntryRead = "3 3 2003 3 3 3 [First]\n";
 
 TEST(TextListing, ReadingRulesOnBothPathsAtEveryChunkAndBufferSize) {
     for (const ReadCase& c : kReadCases) {
-        for (const bool after_first : {false, true}) {
-            const std::string input = after_first ? kPlainFirstEntry + c.input : c.input;
-            const std::string expected = after_first ? kPlainFirstEntryRead + c.expected : c.expected;
+        for (const int plain_entries : {0, 1, 2}) {
+            std::string input;
+            std::string expected;
+            for (int i = 0; i < plain_entries; ++i) {
+                input += kPlainFirstEntry;
+                expected += kPlainFirstEntryRead;
+            }
+            input += c.input;
+            expected += c.expected;
             for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
                 for (std::size_t buffer : {std::size_t{2}, std::size_t{5}, kListingBufferSize}) {
-                    SCOPED_TRACE(testing::Message() << c.what << (after_first ? ", after a first entry" : "")
+                    SCOPED_TRACE(testing::Message() << c.what << ", after " << plain_entries << " plain entries"
                                                     << ", chunks of " << chunk << ", buffer of " << buffer);
                     EXPECT_EQ(expected, read_all(MemoryListing{input, chunk}, buffer));
                 }
@@ -166,6 +208,48 @@ TEST(TextListing, LineEndAfterANulCutTitleAtEveryPlaceOfAWord) {
     }
 }
 
+// A numbers line of the kept shape cut by the buffer's end at each of its
+// bytes, and just after it: the fast path must leave the entry to the
+// general path (the padding's NUL stands where the shape has a digit or a
+// blank, or after the weekday, where the title's start is missing), and each
+// refill must let the reader try the shape again.
+TEST(TextListing, LinesOfOneShapeAcrossTheBufferEnd) {
+    std::string listing;
+    std::string expected;
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = std::to_string(1 + i % 9) + " " + std::to_string(1 + i % 8) + " " +
+                                 std::to_string(1000 + 149 * i) + " " + std::to_string(i % 10) + " " +
+                                 std::to_string(10 + i % 50) + " " + std::to_string(1 + i % 7);
+        listing += line + "\r\nT\r\n";
+        expected += line + " [T]\n";
+    }
+    expected += "end";
+    for (std::size_t buffer = 16; buffer <= 90; ++buffer) {
+        SCOPED_TRACE(testing::Message() << "buffer of " << buffer);
+        EXPECT_EQ(expected, read_all({listing, 1u << 20}, buffer));
+    }
+}
+
+// Lines of one shape, as a guide in time order has them, are read by the
+// shape from the third entry on (the first is the general path's, the
+// second the scans', which keep its shape): no line misses it.
+TEST(TextListing, LinesOfOneShapeAreReadByTheShape) {
+    std::string listing;
+    for (int i = 0; i < 30; ++i) listing += "14 12 2026 18 " + std::to_string(10 + i) + " 1\r\n\0\r\n"s;
+    MemoryListing source{listing};
+    ListingReader reader;
+    start_memory_listing(reader, source);
+    ListingEntry entry;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(ListingRead::entry, read_entry(reader, entry));
+        EXPECT_EQ(10 + i, entry.minute);
+        if (i >= 2) {
+            EXPECT_EQ(0, reader.shape.misses) << "entry " << i;
+        }
+    }
+    EXPECT_EQ(18, reader.shape.length);
+}
+
 // Random listings from the reading rules' own ingredients, read once with the
 // usual buffer (the fast path takes every entry after the first that lies
 // whole in it) and once with a 2-byte buffer, which holds no entry whole and
@@ -174,12 +258,22 @@ TEST(TextListing, LineEndAfterANulCutTitleAtEveryPlaceOfAWord) {
 // fixed-seed mt19937, the same on every platform.
 class ListingMaker {
 public:
-    explicit ListingMaker(std::uint32_t seed) : random_(seed) {}
+    // With `same_shapes`, most numbers lines have the digit counts of the
+    // one before, one blank between their numbers, as in a guide in time
+    // order (so the fast path reads them by the shape it kept), some with a
+    // byte changed or a digit more.
+    explicit ListingMaker(std::uint32_t seed, bool same_shapes = false) : random_(seed), same_shapes_(same_shapes) {}
 
     std::string listing() {
         std::string out;
-        const std::size_t entries = below(10);
-        for (std::size_t i = 0; i < entries; ++i) entry(out);
+        const std::size_t entries = same_shapes_ ? below(40) : below(10);
+        for (std::size_t i = 0; i < entries; ++i) {
+            if (same_shapes_ && below(4) != 0) {
+                shaped_entry(out);
+            } else {
+                entry(out);
+            }
+        }
         if (below(4) == 0) out += pick({"", "\r", "\n", " ", "7", "+", "1 1 2000 0 0 1"});
         return out;
     }
@@ -216,6 +310,28 @@ private:
 
     void entry(std::string& out) {
         for (int i = 0; i < 6; ++i) number(out);
+        title(out);
+    }
+
+    void shaped_entry(std::string& out) {
+        if (below(6) == 0) {
+            for (std::size_t& digits : digits_) digits = below(10) == 0 ? 5 : below(4) + 1;
+        }
+        std::string line;
+        for (const std::size_t digits : digits_) {
+            if (!line.empty()) line += ' ';
+            for (std::size_t i = 0; i < digits; ++i) line += static_cast<char>('0' + below(10));
+        }
+        if (below(5) == 0) {
+            line[below(line.size())] =
+                pick({"+", "-", "\t", "\v", " ", "\0"sv, ":", "/", "!", "\xB3", "\xA0", "x", "7"})[0];
+        }
+        if (below(8) == 0) line += static_cast<char>('0' + below(10));
+        out += line;
+        title(out);
+    }
+
+    void title(std::string& out) {
         if (below(5) != 0) white_space(out);  // otherwise the title starts on the numbers line
         if (below(30) == 0) {
             out += std::string(kMaxTitleLength - 1 + below(3), 't');  // the longest titles and just past them
@@ -236,6 +352,8 @@ private:
 
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
     std::mt19937 random_;
+    bool same_shapes_;
+    std::size_t digits_[6] = {1, 1, 4, 1, 1, 1};
 };
 
 TEST(TextListing, BothPathsReadRandomListingsAlike) {
@@ -244,6 +362,15 @@ TEST(TextListing, BothPathsReadRandomListingsAlike) {
         const std::string listing = maker.listing();
         const std::string by_general_path = read_all({listing}, 2);
         ASSERT_EQ(by_general_path, read_all({listing})) << "listing " << i << ": " << testing::PrintToString(listing);
+    }
+    // Lines of repeated shapes, read also through a buffer of 61 bytes, which
+    // cuts them at its end in every place.
+    ListingMaker shaped(19991231, true);
+    for (int i = 0; i < 4000; ++i) {
+        const std::string listing = shaped.listing();
+        const std::string by_general_path = read_all({listing}, 2);
+        ASSERT_EQ(by_general_path, read_all({listing})) << "listing " << i << ": " << testing::PrintToString(listing);
+        ASSERT_EQ(by_general_path, read_all({listing}, 61)) << "listing " << i << ": " << testing::PrintToString(listing);
     }
 }
 
@@ -284,7 +411,34 @@ TEST(TextListing, WritingGivesUnsignedNumbersAndCrLf) {
         std::string out = "before|";
         append_listing_entry(out, entry, entry.title);
         EXPECT_EQ("before|" + c.expected, out);
+
+        // The same lines from the parts of the numbers line and the minute
+        // (the title as append_listing_entry takes it, up to its NUL).
+        ListingLineParts parts;
+        compose_listing_line_parts(parts, entry);
+        const std::string_view title = std::string_view(c.title).substr(0, c.title.find('\0'));
+        std::vector<char> room(listing_entry_room(title.size()));
+        char* const end = write_listing_entry(room.data(), parts, n[3], n[4], title);
+        EXPECT_EQ(c.expected, std::string(room.data(), end));
     }
+}
+
+// One composition of the parts serves every time of its day: a longer hour
+// or minute before leaves nothing behind a shorter one, and the parts are
+// written whole each time.
+TEST(TextListing, LinePartsServeEveryTimeOfTheirDay) {
+    ListingLineParts parts;
+    compose_listing_line_parts(parts, ListingNumbers{14, 12, 2026, 6, 0, 1});
+    std::string out;
+    const std::uint16_t times[][2] = {{6, 0}, {23, 59}, {0, 9}, {10, 10}, {100, 100}, {65535, 65535}, {5, 5}};
+    for (const auto& time : times) {
+        std::vector<char> room(listing_entry_room(1));
+        out.append(room.data(), write_listing_entry(room.data(), parts, time[0], time[1], "T"));
+    }
+    EXPECT_EQ("14 12 2026 6 0 1\r\nT\r\n14 12 2026 23 59 1\r\nT\r\n14 12 2026 0 9 1\r\nT\r\n"
+              "14 12 2026 10 10 1\r\nT\r\n14 12 2026 100 100 1\r\nT\r\n14 12 2026 65535 65535 1\r\nT\r\n"
+              "14 12 2026 5 5 1\r\nT\r\n",
+              out);
 }
 
 // The room an entry may take is exact for the longest lines there are: six
@@ -299,12 +453,18 @@ TEST(TextListing, LongestLinesFillTheirRoomExactly) {
         expected += "\r\n";
         ASSERT_EQ(39 + 2 * lf_count, expected.size());
 
-        std::vector<char> buffer(listing_entry_room(title.size()) + 1, '#');
         const ListingNumbers widest{65535, 65535, 65535, 65535, 65535, 65535};
-        char* const end = write_listing_entry(buffer.data(), widest, title);
-        EXPECT_EQ(expected, std::string(buffer.data(), end));
-        EXPECT_EQ(buffer.data() + buffer.size() - 1, end) << "the longest lines fill the room";
-        EXPECT_EQ('#', buffer.back()) << "nothing written past the room";
+        ListingLineParts parts;
+        compose_listing_line_parts(parts, widest);
+        for (const bool from_parts : {false, true}) {
+            SCOPED_TRACE(from_parts ? "from the line's parts" : "from the numbers");
+            std::vector<char> buffer(listing_entry_room(title.size()) + 1, '#');
+            char* const end = from_parts ? write_listing_entry(buffer.data(), parts, 65535, 65535, title)
+                                         : write_listing_entry(buffer.data(), widest, title);
+            EXPECT_EQ(expected, std::string(buffer.data(), end));
+            EXPECT_EQ(buffer.data() + buffer.size() - 1, end) << "the longest lines fill the room";
+            EXPECT_EQ('#', buffer.back()) << "nothing written past the room";
+        }
     }
 }
 

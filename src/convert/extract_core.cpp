@@ -53,9 +53,13 @@ PairBytes view_pair(const std::uint8_t* index_file, std::size_t index_size, cons
 
 ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* context) {
     PendingListing listing{sink, context};
-    ListingNumbers numbers;
-    // Records mostly come in order, many to a day: the date is worked out once a day.
+    // Records mostly come in order, many to a day: the date is worked out
+    // once a day, and so are the numbers line's parts but its time of day,
+    // at the day's second record (so that records each on a day of its own
+    // cost no more than before).
     RecentDay recent_day;
+    ListingLineParts line_parts;
+    std::uint32_t parts_day = RecentDay{}.day;  // the day line_parts hold; none yet
     for (std::uint32_t i = 0; i < pair.record_count; ++i) {
         const std::uint32_t number = pair.first_record_number + i;
         const std::size_t record_start = kIndexRecordSize * i;
@@ -66,6 +70,7 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         const IndexRecord record = decode_index_record(pair.index_records + record_start);
 
         SYSTEMTIME calendar_time;
+        const std::uint32_t day_before = recent_day.day;  // of the record before
         if (!file_time_to_system_time(record.start_time, calendar_time, recent_day)) {
             return stop_at(listing, {Failure::invalid_start_time, number});
         }
@@ -79,23 +84,33 @@ ModeOutcome extract_records(const PairBytes& pair, ListingSink sink, void* conte
         if (beyond_read_error) return stop_at(listing, {Failure::read_error});
         if (status == TitleRecordStatus::cut_short) return stop_at(listing, {Failure::program_data_cut_short, number});
 
-        numbers.day = calendar_time.day;
-        numbers.month = calendar_time.month;
-        numbers.year = calendar_time.year;
-        numbers.hour = calendar_time.hour;
-        numbers.minute = calendar_time.minute;
-        numbers.weekday = calendar_time.day_of_week == 0 ? 7 : calendar_time.day_of_week;  // Sunday is 7
+        const auto numbers = [&calendar_time] {
+            return ListingNumbers{calendar_time.day,    calendar_time.month,  calendar_time.year, calendar_time.hour,
+                                  calendar_time.minute,
+                                  // Sunday is 7
+                                  calendar_time.day_of_week == 0 ? std::uint16_t{7} : calendar_time.day_of_week};
+        };
         if (title.size() > kMaxTitleLength) {
             // Longer than a listing carries, written whole all the same: its
             // lines go to the sink on their own, after those pending.
             std::string lines;
-            append_listing_entry(lines, numbers, title);
+            append_listing_entry(lines, numbers(), title);
             if (!hand_over(listing) || !sink(context, lines)) return {Failure::write_error};
             continue;
         }
         // Fewer than kListingBlockSize bytes are pending: the lines fit.
-        listing.size = static_cast<std::size_t>(
-            write_listing_entry(listing.bytes.get() + listing.size, numbers, title) - listing.bytes.get());
+        char* const out = listing.bytes.get() + listing.size;
+        char* end;
+        if (recent_day.day == day_before) {
+            if (recent_day.day != parts_day) {
+                compose_listing_line_parts(line_parts, numbers());
+                parts_day = recent_day.day;
+            }
+            end = write_listing_entry(out, line_parts, calendar_time.hour, calendar_time.minute, title);
+        } else {
+            end = write_listing_entry(out, numbers(), title);
+        }
+        listing.size = static_cast<std::size_t>(end - listing.bytes.get());
         if (listing.size >= kListingBlockSize && !hand_over(listing)) return {Failure::write_error};
     }
     if (!hand_over(listing)) return {Failure::write_error};

@@ -29,9 +29,10 @@ bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10u; }
 // as it must be, before that CR is looked at. After the bytes held come
 // kPadding NUL bytes: the first stops every scan of the fast path at the
 // buffer's end without a bounds check (a NUL is neither white space nor a
-// digit, and ends a title scan), and an eight-byte load that starts at or
-// before it reads only bytes of the buffer.
-constexpr std::size_t kPadding = 8;
+// digit, and ends a title scan), and the loads of a line of the last shape
+// (up to 27 bytes from the line's start on) and eight-byte loads that start
+// at or before it read only bytes of the buffer.
+constexpr std::size_t kPadding = 32;
 
 // Makes at least one byte available; false at the end or on failure.
 bool refill(ListingReader& reader) {
@@ -52,6 +53,7 @@ bool refill(ListingReader& reader) {
             return false;
         }
         reader.carried_cr = false;
+        reader.shape.misses = 0;  // new lines: the shape is worth trying again
         std::size_t size = kept + static_cast<std::size_t>(got);
         if (got == 0) reader.finished = true;  // a CR as the very last byte is an ordinary byte
         if (const void* ctrl_z = std::memchr(bytes, kCtrlZ, size)) {
@@ -120,6 +122,118 @@ std::uint64_t load_eight(const std::uint8_t* bytes) {
     return word;
 }
 
+// The four bytes at `bytes` as a little-endian number, on any host.
+std::uint32_t load_four(const std::uint8_t* bytes) {
+    std::uint32_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);  // one load
+    } else {
+        for (int i = 3; i >= 0; --i) word = word << 8 | bytes[i];
+    }
+    return word;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// A numbers line of the reader's last shape (ListingLineShape), read at its
+// fixed offsets: `line` is its first byte. Returns the byte after the
+// weekday (what follows is the caller's: white space, the title), or nullptr
+// when the line does not have the shape; `out` may be written either way.
+// A line that has it reads as the scans below would read it: each number
+// is its digits, one blank before each but the first, and a non-digit
+// after the weekday. Reads up to 27 bytes from `line` on, which may be the
+// NUL padding (a NUL where the shape has a digit or a blank fails it).
+//
+// The bytes are taken as little-endian words (byte i of a word is bits
+// 8i..8i+7), so the arithmetic is the same on every host. The check: a byte
+// xor '0' is a digit's value, below 10; adding 0x76 to its low seven bits
+// sets bit 7 from 10 on, and or-ing in the byte itself catches bit 7 set
+// before (no byte carries into the next). A blank xor 0x20 must be 0, which
+// adding 0x7F tells the same way.
+//
+// A number of k digits: the low four bits of the four bytes from its first
+// digit on are shifted up by 8 (4 - k) bits, which puts k digits below the
+// top of a 32-bit word (byte 0 the highest decimal place, zeros before the
+// number's first digit, the bytes past it gone); then ten times each byte
+// plus the next gives the pairs of digits, at bytes 0 and 2, and a hundred
+// times the first plus the second the number.
+[[gnu::always_inline]] inline const std::uint8_t* read_shaped_numbers(const ListingLineShape& shape,
+                                                                      const std::uint8_t* line, ListingNumbers& out) {
+    std::uint64_t failed = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint64_t x = load_eight(line + shape.word_at[i]) ^ shape.expected[i];
+        failed |= ((x & (kOnes * 0x7F)) + shape.limits[i]) | x;
+    }
+    const std::uint8_t* const after = line + shape.length;
+    if ((failed & kHighs) != 0 || is_digit(*after)) return nullptr;
+    const auto number = [&](int j) {
+        std::uint32_t digits = (load_four(line + shape.number_at[j]) & 0x0F0F0F0F) << shape.number_shift[j];
+        digits = (digits * (10 << 8 | 1)) >> 8;
+        return static_cast<std::uint16_t>(((digits & 0x00FF00FF) * (100 << 16 | 1)) >> 16);
+    };
+    out.day = number(0);
+    out.month = number(1);
+    out.year = number(2);
+    out.hour = number(3);
+    out.minute = number(4);
+    out.weekday = number(5);
+    return after;
+}
+
+// Keeps the shape of the numbers line that the scans just read into
+// `numbers`, as the listing writer would give it: each number without
+// leading zeros, one blank before each but the first. (That the line itself
+// may have had other white space, signs or leading zeros does not matter:
+// the shape is only what the next line is compared with, and every line that
+// has it reads as the scans would read it.) A number of five digits, or a
+// line of more than 24 bytes, leaves no shape.
+#if __has_cpp_attribute(gnu::noipa)
+[[gnu::noipa]]  // GCC's clone that takes the numbers in registers costs the scans registers
+#else
+[[gnu::noinline]]
+#endif
+void keep_shape(ListingLineShape& shape, const ListingNumbers& numbers) {
+    const std::uint16_t values[6] = {numbers.day,  numbers.month,  numbers.year,
+                                     numbers.hour, numbers.minute, numbers.weekday};
+    // The line as the shape has it: '0' for a digit, ' ' for a blank.
+    std::uint8_t line[32];
+    std::memset(line, '0', sizeof line);
+    std::size_t start = 0;
+    bool fits = true;
+    for (int j = 0; j < 6; ++j) {
+        const std::uint16_t value = values[j];
+        const std::size_t digits = 1u + (value > 9) + (value > 99) + (value > 999);
+        fits = fits && value <= 9999;
+        shape.number_at[j] = static_cast<std::uint8_t>(start);
+        shape.number_shift[j] = static_cast<std::uint8_t>(8 * (4 - digits));
+        start += digits;
+        line[start++] = ' ';  // the weekday's lies past the shape
+    }
+    // At least 11 bytes (six digits, five blanks); three words hold 24.
+    const std::size_t length = start - 1;
+    if (!fits || length > 24) {
+        shape = ListingLineShape{.misses = shape.misses};
+        return;
+    }
+    shape.length = static_cast<std::uint8_t>(length);
+    // Three words cover the line's bytes and no byte after them (the last
+    // ends with the line; the first two may overlap it).
+    shape.word_at[0] = 0;
+    shape.word_at[1] = static_cast<std::uint8_t>(length < 16 ? length - 8 : 8);
+    shape.word_at[2] = static_cast<std::uint8_t>(length - 8);
+    for (int i = 0; i < 3; ++i) {
+        shape.expected[i] = load_eight(line + shape.word_at[i]);
+        const std::uint64_t at_blanks = shape.expected[i] ^ (kOnes * '0');  // 0x10 at a blank, else 0
+        shape.limits[i] = (kOnes * 0x76) | (at_blanks >> 4) | (at_blanks >> 1);  // 0x7F at a blank
+    }
+}
+
+// How many lines in a row may miss the shape, each leaving its own, before
+// the reader stops trying it until its next refill: a listing whose lines
+// all differ (one out of time order) then pays nearly nothing for it.
+constexpr std::uint8_t kShapeTries = 2;
+
 // One number of the fast path below: white space, an optional sign, digits.
 // Returns where it ended, or nullptr when the general path must decide.
 // A number that ends at the buffer's end (it may go on in the next chunk) is
@@ -147,11 +261,20 @@ std::uint64_t load_eight(const std::uint8_t* bytes) {
     return next;
 }
 
+// The six numbers of a line by six scans; returns where the weekday ended,
+// or nullptr when the general path must decide.
+[[gnu::always_inline]] inline const std::uint8_t* scan_numbers(const std::uint8_t* next, ListingNumbers& out) {
+    if (!(next = scan_number(next, out.day)) || !(next = scan_number(next, out.month)) ||
+        !(next = scan_number(next, out.year)) || !(next = scan_number(next, out.hour)) ||
+        !(next = scan_number(next, out.minute))) {
+        return nullptr;
+    }
+    return scan_number(next, out.weekday);
+}
+
 // The first NUL or LF from `bytes` on, eight bytes at a time; the NUL bytes
 // after the buffer's end stop it there at the latest.
 const std::uint8_t* find_nul_or_lf(const std::uint8_t* bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
     for (;; bytes += 8) {
         const std::uint64_t word = load_eight(bytes);
         const std::uint64_t lfs = word ^ (kOnes * '\n');
@@ -166,8 +289,6 @@ const std::uint8_t* find_nul_or_lf(const std::uint8_t* bytes) {
 // padding, which holds no LF. (Shorter than a call to memchr for the few
 // bytes between a title's NUL and its line's end.)
 const std::uint8_t* find_lf(const std::uint8_t* bytes, const std::uint8_t* end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
     for (; bytes < end; bytes += 8) {
         const std::uint64_t lfs = load_eight(bytes) ^ (kOnes * '\n');
         const std::uint64_t found = (lfs - kOnes) & ~lfs & kHighs;
@@ -176,22 +297,13 @@ const std::uint8_t* find_lf(const std::uint8_t* bytes, const std::uint8_t* end) 
     return nullptr;
 }
 
-// The common case, a fraction of the work of the general path below: the
-// whole entry, up to its title's LF, is in the buffer and its title is not
-// too long. Reads it and returns true; otherwise returns false having
-// changed nothing in `reader`, and the general path reads the entry (it
-// finds the same bytes and answers what this path leaves open: a number or
-// a title that goes on in the next chunk, an entry that does not match, a
-// title too long).
-bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
+// The rest of the fast path, from the byte after the weekday on: the white
+// space and the title, up to its line's LF. Inlined into both ways of
+// reading the numbers below.
+[[gnu::always_inline]] inline bool read_title_in_buffer(ListingReader& reader, ListingEntry& entry,
+                                                        const std::uint8_t* next) {
     const std::uint8_t* const bytes = reader.buffer.get();
     const std::uint8_t* const end = bytes + reader.end;  // *end is the NUL stop
-    const std::uint8_t* next = bytes + reader.position;
-    if (!(next = scan_number(next, entry.day)) || !(next = scan_number(next, entry.month)) ||
-        !(next = scan_number(next, entry.year)) || !(next = scan_number(next, entry.hour)) ||
-        !(next = scan_number(next, entry.minute)) || !(next = scan_number(next, entry.weekday))) {
-        return false;
-    }
     while (is_white_space(*next)) ++next;
     if (next == end) return false;  // also where the weekday ended at the buffer's end
     const std::uint8_t* title_end = find_nul_or_lf(next);
@@ -207,6 +319,35 @@ bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
     entry.title.assign(reinterpret_cast<const char*>(next), reinterpret_cast<const char*>(title_end));
     reader.position = static_cast<std::size_t>(lf - bytes);
     return true;
+}
+
+// The common case, a fraction of the work of the general path below: the
+// whole entry, up to its title's LF, is in the buffer and its title is not
+// too long. Reads it and returns true; otherwise returns false having
+// changed nothing in `reader` but its shape, and the general path reads the
+// entry (it finds the same bytes and answers what this path leaves open: a
+// number or a title that goes on in the next chunk, an entry that does not
+// match, a title too long). The numbers line is read by the shape of the
+// line before when it has it, else by the scans (which then keep its shape);
+// the two ways are kept apart so that the scans, all that a listing out of
+// time order takes, are as they were without the shapes.
+bool read_entry_in_buffer(ListingReader& reader, ListingEntry& entry) {
+    const std::uint8_t* next = reader.buffer.get() + reader.position;
+    ListingLineShape& shape = reader.shape;
+    if (shape.misses < kShapeTries) {
+        const std::uint8_t* line = next;
+        while (is_white_space(*line)) ++line;
+        if (const std::uint8_t* const after = read_shaped_numbers(shape, line, entry)) {
+            shape.misses = 0;
+            return read_title_in_buffer(reader, entry, after);
+        }
+        if (!(next = scan_numbers(next, entry))) return false;
+        keep_shape(shape, entry);
+        ++shape.misses;
+        return read_title_in_buffer(reader, entry, next);
+    }
+    if (!(next = scan_numbers(next, entry))) return false;
+    return read_title_in_buffer(reader, entry, next);
 }
 
 ListingRead over(const ListingReader& reader) {
@@ -306,17 +447,10 @@ namespace {
 
 }  // namespace
 
-char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title) {
-    // Written out, not looped over: each number then stays in a register and
-    // its digits are written as they are found.
-    out = put_decimal_and_blank(out, numbers.day);
-    out = put_decimal_and_blank(out, numbers.month);
-    out = put_decimal_and_blank(out, numbers.year);
-    out = put_decimal_and_blank(out, numbers.hour);
-    out = put_decimal_and_blank(out, numbers.minute);
-    out = put_decimal_and_blank(out, numbers.weekday);
-    out[-1] = '\r';  // in place of the blank
-    *out++ = '\n';
+namespace {
+
+// The title line from `out` on: the title with every LF as CR LF, then CR LF.
+char* write_title_lines(char* out, std::string_view title) {
     for (const char* lf; !title.empty() && (lf = static_cast<const char*>(std::memchr(title.data(), '\n', title.size())));) {
         const std::size_t line = static_cast<std::size_t>(lf - title.data());
         std::memcpy(out, title.data(), line);
@@ -330,6 +464,47 @@ char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_
     *out++ = '\r';
     *out++ = '\n';
     return out;
+}
+
+}  // namespace
+
+char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title) {
+    // Written out, not looped over: each number then stays in a register and
+    // its digits are written as they are found.
+    out = put_decimal_and_blank(out, numbers.day);
+    out = put_decimal_and_blank(out, numbers.month);
+    out = put_decimal_and_blank(out, numbers.year);
+    out = put_decimal_and_blank(out, numbers.hour);
+    out = put_decimal_and_blank(out, numbers.minute);
+    out = put_decimal_and_blank(out, numbers.weekday);
+    out[-1] = '\r';  // in place of the blank
+    *out++ = '\n';
+    return write_title_lines(out, title);
+}
+
+void compose_listing_line_parts(ListingLineParts& parts, const ListingNumbers& numbers) {
+    char* head = parts.head;
+    head = put_decimal_and_blank(head, numbers.day);
+    head = put_decimal_and_blank(head, numbers.month);
+    head = put_decimal_and_blank(head, numbers.year);
+    parts.head_size = static_cast<std::uint8_t>(head - parts.head);
+    char* tail = put_decimal_and_blank(parts.tail, numbers.weekday);
+    tail[-1] = '\r';  // in place of the blank
+    *tail++ = '\n';
+    parts.tail_size = static_cast<std::uint8_t>(tail - parts.tail);
+}
+
+char* write_listing_entry(char* out, const ListingLineParts& parts, std::uint16_t hour, std::uint16_t minute,
+                          std::string_view title) {
+    // Whole arrays in fixed-size copies, a few stores each; what lies past
+    // a part's size is overwritten by what follows. The furthest store ends
+    // at byte 38 of the room (a head of 18 bytes, an hour and a minute of
+    // five digits and a blank each, 8 bytes of tail), which has at least 39.
+    std::memcpy(out, parts.head, sizeof parts.head);
+    out = put_decimal_and_blank(out + parts.head_size, hour);
+    out = put_decimal_and_blank(out, minute);
+    std::memcpy(out, parts.tail, sizeof parts.tail);
+    return write_title_lines(out + parts.tail_size, title);
 }
 
 void append_listing_entry(std::string& out, const ListingNumbers& numbers, std::string_view title) {

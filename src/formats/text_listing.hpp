@@ -54,6 +54,26 @@ enum class ListingRead {
     read_error,      // the source failed
 };
 
+// The shape of a numbers line that the reader last read by its scans: six
+// numbers of one to four digits, one blank (0x20) between each two, at most
+// 24 bytes. A line of the same shape (its digits and blanks at the same
+// places, and no digit right after it) is read at fixed offsets, without the
+// scans; guides in time order keep a shape for many lines.
+struct ListingLineShape {
+    // The line's bytes as three little-endian words, at `word_at`: each byte
+    // of a word xor `expected` must be below 10 at a digit and 0 at a blank,
+    // which adding `limits` to its low seven bits and or-ing it in tells by
+    // bit 7.
+    // No shape is there at first: every byte fails (bit 7 set by the limit).
+    std::uint64_t expected[3] = {};
+    std::uint64_t limits[3] = {0x8080808080808080, 0x8080808080808080, 0x8080808080808080};
+    std::uint8_t word_at[3] = {};
+    std::uint8_t length = 0;  // the bytes of the six numbers and their blanks; 0: no shape
+    std::uint8_t number_at[6] = {};
+    std::uint8_t number_shift[6] = {};  // 8 times the digits that a number lacks to four
+    std::uint8_t misses = 0;       // lines in a row that did not have the shape, since the last refill
+};
+
 // Reads a listing as a stream through a fixed buffer, so memory stays bounded
 // whatever the line lengths.
 struct ListingReader {
@@ -66,6 +86,7 @@ struct ListingReader {
     bool carried_cr = false;  // a CR that ended a chunk, waiting to see its next byte
     bool finished = false;    // no more bytes will come from the source
     bool failed = false;      // the source reported an error
+    ListingLineShape shape;
 };
 
 // A few dozen reads for the biggest listing a guide can come from (under a
@@ -94,6 +115,26 @@ constexpr std::size_t listing_entry_room(std::size_t title_length) { return 6 * 
 // title (which holds no NUL), each line ended by CR LF and every LF inside
 // the title written as CR LF.
 char* write_listing_entry(char* out, const ListingNumbers& numbers, std::string_view title);
+
+// An entry's numbers line less its time of day, composed once for the
+// entries that share their day (most of a guide's): "d m y " before the
+// hour, and after the minute the weekday and CR LF.
+struct ListingLineParts {
+    char head[24];  // head_size bytes, at most 18; then bytes of no use
+    char tail[8];   // tail_size bytes, at most 7; then bytes of no use
+    std::uint8_t head_size = 0;
+    std::uint8_t tail_size = 0;
+};
+
+// Composes the parts of the numbers line of `numbers` (its hour and minute
+// left out).
+void compose_listing_line_parts(ListingLineParts& parts, const ListingNumbers& numbers);
+
+// The same two lines as write_listing_entry, the numbers line from `parts`,
+// `hour` and `minute`: writes at `out`, which has room for
+// listing_entry_room(title.size()) bytes, and returns their end.
+char* write_listing_entry(char* out, const ListingLineParts& parts, std::uint16_t hour, std::uint16_t minute,
+                          std::string_view title);
 
 // The same two lines, the title taken up to its first NUL, appended to `out`.
 void append_listing_entry(std::string& out, const ListingNumbers& numbers, std::string_view title);
