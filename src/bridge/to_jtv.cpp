@@ -1,7 +1,6 @@
 #include "bridge/to_jtv.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -69,6 +68,28 @@ const std::string* chosen_text(const std::vector<LangText>& texts, const std::ve
     return nullptr;
 }
 
+// ---- Blocks ------------------------------------------------------------------
+
+// What a channel holds until its pair is made (title records, entries) goes
+// in blocks that are filled up to the capacity they were made with and never
+// grow: nothing is copied as they fill, and no memory is left behind by a
+// copy (a vector that doubles leaves up to half its bytes unused, and its old
+// bytes in the heap). Blocks start small (most channels hold a few hundred
+// titles) and double up to kLargestBlock, so a channel wastes at most its
+// last block's free end.
+constexpr std::size_t kFirstBlock = 512;
+constexpr std::size_t kLargestBlock = 16 * 1024;
+
+// The last block of `blocks`, with room for `size` more bytes: a new one
+// when the last has not (a block of at least `size` bytes).
+std::string& block_with_room(std::vector<std::string>& blocks, std::size_t size) {
+    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < size) {
+        const std::size_t capacity = blocks.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks.back().capacity());
+        blocks.emplace_back().reserve(std::max(capacity, size));
+    }
+    return blocks.back();
+}
+
 // ---- Titles ----------------------------------------------------------------
 
 struct EncodedTitle {
@@ -124,18 +145,11 @@ void encode_title(std::string_view text, CodePage page, EncodedTitle& title) {
 // titles are the same when their bytes and their notes (the '?' count and
 // whether it was cut) are, so the counts stay true per programme.
 struct TitleTable {
-    // The records in blocks that are filled up to the capacity they were
-    // made with and never grow, each record whole in one block: nothing is
-    // copied as the table grows, and no memory is left behind by a copy.
-    std::vector<std::string> blocks;
+    std::vector<std::string> blocks;  // the records, each whole in one block (block_with_room)
     std::vector<std::uint64_t> starts;  // where title n's record is: block << 32 | offset
     std::vector<std::uint16_t> notes;   // its '?' count (at most 4,999), kCutNote when cut
     std::vector<std::uint32_t> slots;   // open addressing: title number + 1, 0 free
 };
-
-// Blocks start small (most channels hold a few hundred titles) and double up to this.
-constexpr std::size_t kFirstTitleBlock = 512;
-constexpr std::size_t kLargestTitleBlock = 16 * 1024;
 
 constexpr std::uint16_t kCutNote = 0x8000;
 
@@ -151,12 +165,7 @@ std::string_view title_record(const TitleTable& table, std::uint32_t title) {
 }
 
 void store_title_record(TitleTable& table, std::string_view record) {
-    if (table.blocks.empty() || table.blocks.back().capacity() - table.blocks.back().size() < record.size()) {
-        const std::size_t capacity =
-            table.blocks.empty() ? kFirstTitleBlock : std::min(kLargestTitleBlock, 2 * table.blocks.back().capacity());
-        table.blocks.emplace_back().reserve(std::max(capacity, record.size()));
-    }
-    std::string& block = table.blocks.back();
+    std::string& block = block_with_room(table.blocks, record.size());
     table.starts.push_back(std::uint64_t{table.blocks.size() - 1} << 32 | block.size());
     block += record;  // within its capacity: the block's bytes stay where they are
 }
@@ -199,19 +208,83 @@ std::uint32_t intern_title(TitleTable& table, const EncodedTitle& title) {
 
 // ---- Channels and their entries ----------------------------------------------
 
-// One programme as a channel keeps it: 16 bytes, whatever its title.
+// One programme of a channel, as its pair is made from it.
 struct Entry {
     FILETIME start;             // target wall clock, to the minute
     std::uint32_t stop_minutes;  // minutes from start to stop; 0: no usable stop
     std::uint32_t title;        // in the channel's TitleTable
 };
-static_assert(sizeof(Entry) == 16);
+
+// A channel's entries until its pair is made, in document order, packed: for
+// each, its start's minutes from the start of the entry before it (the
+// first: from FILETIME 0), zigzag-coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...),
+// then its title's number and, only when gap entries are made, its
+// stop_minutes, each as a LEB128 number (7 bits a byte, lowest first, the top
+// bit set on every byte but the last). Back-to-back programmes of a guide
+// differ by minutes to hours and a channel has hundreds of titles: an entry
+// takes 3 bytes, or 4 with the stop, where an Entry takes 16. A start minute
+// is below 2^34 (kFirstUnlistedStartTime): a difference takes at most 5
+// bytes, as does a 32-bit number.
+struct PackedEntries {
+    std::vector<std::string> blocks;  // each entry whole in one block (block_with_room)
+    std::uint32_t count = 0;
+    std::uint64_t last_minute = 0;  // the start minute of the entry added last
+};
+
+constexpr std::size_t kLongestPackedEntry = 3 * 5;
+
+void append_leb128(std::uint64_t value, std::string& out) {
+    while (value >= 0x80) {
+        out += static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    out += static_cast<char>(value);
+}
+
+std::uint64_t read_leb128(const std::string& block, std::size_t& at) {
+    std::uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<std::uint8_t>(block[at++]);
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) return value;
+    }
+}
+
+void pack_entry(PackedEntries& packed, const Entry& entry, bool with_stop) {
+    const std::uint64_t minute = entry.start / kTicksPerMinute;
+    // Two's complement difference; its zigzag code keeps the sign in bit 0.
+    const std::uint64_t difference = minute - packed.last_minute;
+    const std::uint64_t zigzag = (difference << 1) ^ (minute < packed.last_minute ? ~std::uint64_t{0} : 0);
+    std::string& block = block_with_room(packed.blocks, kLongestPackedEntry);
+    append_leb128(zigzag, block);
+    append_leb128(entry.title, block);
+    if (with_stop) append_leb128(entry.stop_minutes, block);
+    packed.last_minute = minute;
+    ++packed.count;
+}
+
+// The entries in document order, unpacked.
+std::vector<Entry> unpack_entries(const PackedEntries& packed, bool with_stop) {
+    std::vector<Entry> entries;
+    entries.reserve(packed.count);
+    std::uint64_t minute = 0;
+    for (const std::string& block : packed.blocks) {
+        for (std::size_t at = 0; at < block.size();) {
+            const std::uint64_t zigzag = read_leb128(block, at);
+            minute += (zigzag >> 1) ^ ((zigzag & 1) != 0 ? ~std::uint64_t{0} : 0);
+            Entry entry{minute * kTicksPerMinute, 0, static_cast<std::uint32_t>(read_leb128(block, at))};
+            if (with_stop) entry.stop_minutes = static_cast<std::uint32_t>(read_leb128(block, at));
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
 
 struct Channel {
     std::string id;
     std::string name_text;  // the chosen display-name as written ("" when none)
     bool declared = false;
-    std::deque<Entry> entries;  // in document order until finish() sorts them; blocks, never moved
+    PackedEntries entries;
     TitleTable titles;
 };
 
@@ -331,6 +404,7 @@ struct JtvBuilderState {
     std::unordered_map<std::string, std::uint32_t> channel_numbers;  // by id
     std::size_t last_channel = 0;        // programmes come mostly channel by channel
     ToJtvSummary counts;                 // the document's counters; channels come in finish()
+    std::optional<FILETIME> earliest;    // the earliest start of an entry held
     std::string text;                    // scratch for a title being made
     EncodedTitle title;                  // scratch for its bytes
 };
@@ -389,7 +463,8 @@ struct PendingRecord {
 // programme starts later or none follows.
 std::vector<PendingRecord> channel_records(Channel& channel, const std::optional<std::uint32_t>& gap_title,
                                            ChannelReport& report) {
-    std::deque<Entry>& entries = channel.entries;
+    std::vector<Entry> entries = unpack_entries(channel.entries, gap_title.has_value());
+    channel.entries = PackedEntries{};  // unpacked: the packed bytes go
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
     const auto last = std::unique(entries.begin(), entries.end(),
                                   [](const Entry& a, const Entry& b) { return a.start == b.start; });
@@ -530,7 +605,9 @@ void JtvBuilder::add_programme(const XmltvProgramme& programme) {
         stop_minutes = static_cast<std::uint32_t>((stop - start) / kTicksPerMinute);
     }
     Channel& channel = channel_with_id(state, programme.channel);
-    channel.entries.push_back({start, stop_minutes, intern_title(channel.titles, state.title)});
+    pack_entry(channel.entries, {start, stop_minutes, intern_title(channel.titles, state.title)},
+               !state.gap_title.empty());
+    if (!state.earliest || start < *state.earliest) state.earliest = start;
 }
 
 bool JtvBuilder::finish(PairSink sink, void* context, ToJtvSummary& summary) {
@@ -571,15 +648,7 @@ bool JtvBuilder::finish(PairSink sink, void* context, ToJtvSummary& summary) {
     return true;
 }
 
-std::optional<FILETIME> JtvBuilder::earliest_start() const {
-    std::optional<FILETIME> earliest;
-    for (const Channel& channel : state_->channels) {
-        for (const Entry& entry : channel.entries) {
-            if (!earliest || entry.start < *earliest) earliest = entry.start;
-        }
-    }
-    return earliest;
-}
+std::optional<FILETIME> JtvBuilder::earliest_start() const { return state_->earliest; }
 
 XmltvHandlers JtvBuilder::handlers() {
     XmltvHandlers handlers;
