@@ -30,6 +30,16 @@ bool is_blank(std::string_view text) { return std::all_of(text.begin(), text.end
 // Runs of white space (the bytes the listing reader skips: 0x09..0x0D and
 // 0x20, line breaks included) become one blank; none at either end.
 void append_folded(std::string_view text, std::string& out) {
+    // Most titles are folded already: no white space at either end, and
+    // words apart by one blank each. They go whole.
+    bool folded = !text.empty() && !is_white_space(text.front()) && !is_white_space(text.back());
+    for (std::size_t i = 1; folded && i < text.size(); ++i) {
+        folded = !is_white_space(text[i]) || (text[i] == ' ' && !is_white_space(text[i - 1]));
+    }
+    if (folded) {
+        out += text;
+        return;
+    }
     const std::size_t start = out.size();
     std::size_t at = 0;
     while (at < text.size()) {
@@ -164,45 +174,49 @@ std::string_view title_record(const TitleTable& table, std::uint32_t title) {
     return std::string_view(block).substr(offset, kTitleLengthSize + load_le16(length));
 }
 
-void store_title_record(TitleTable& table, std::string_view record) {
-    std::string& block = block_with_room(table.blocks, record.size());
-    table.starts.push_back(std::uint64_t{table.blocks.size() - 1} << 32 | block.size());
-    block += record;  // within its capacity: the block's bytes stay where they are
+// The title's bytes, without their length.
+std::string_view title_text(const TitleTable& table, std::uint32_t title) {
+    return title_record(table, title).substr(kTitleLengthSize);
 }
 
-std::size_t hash_of(std::string_view record, std::uint16_t note) {
+void store_title_record(TitleTable& table, std::string_view text) {
+    std::string& block = block_with_room(table.blocks, kTitleLengthSize + text.size());
+    table.starts.push_back(std::uint64_t{table.blocks.size() - 1} << 32 | block.size());
+    append_title_record(block, text);  // within its capacity: the block's bytes stay where they are
+}
+
+std::size_t hash_of(std::string_view text, std::uint16_t note) {
     std::uint64_t hash = 0xCBF29CE484222325u ^ note;  // FNV-1a
-    for (const char c : record) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
+    for (const char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
     return static_cast<std::size_t>(hash ^ hash >> 29);
 }
 
 void place_in_slots(TitleTable& table, std::uint32_t title) {
     const std::size_t mask = table.slots.size() - 1;
-    std::size_t slot = hash_of(title_record(table, title), table.notes[title]) & mask;
+    std::size_t slot = hash_of(title_text(table, title), table.notes[title]) & mask;
     while (table.slots[slot] != 0) slot = (slot + 1) & mask;
     table.slots[slot] = title + 1;
 }
 
 // The number of `title` in the table, added when new.
 std::uint32_t intern_title(TitleTable& table, const EncodedTitle& title) {
-    std::string record;
-    append_title_record(record, title.bytes);
+    const std::string_view text = title.bytes;
     const std::uint16_t note = note_of(title);
     if (2 * (table.starts.size() + 1) > table.slots.size()) {  // never more than half full
         table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), 0);
         for (std::uint32_t n = 0; n < table.starts.size(); ++n) place_in_slots(table, n);
     }
     const std::size_t mask = table.slots.size() - 1;
-    for (std::size_t slot = hash_of(record, note) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = hash_of(text, note) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = table.slots[slot];
         if (held == 0) {
             const auto title_number = static_cast<std::uint32_t>(table.starts.size());
-            store_title_record(table, record);
+            store_title_record(table, text);
             table.notes.push_back(note);
             table.slots[slot] = title_number + 1;
             return title_number;
         }
-        if (table.notes[held - 1] == note && title_record(table, held - 1) == record) return held - 1;
+        if (table.notes[held - 1] == note && title_text(table, held - 1) == text) return held - 1;
     }
 }
 
@@ -598,15 +612,16 @@ void JtvBuilder::add_programme(const XmltvProgramme& programme) {
     }
     encode_title(state.text, options.charset, state.title);
 
+    // The stop only places a gap entry.
+    const bool with_stop = !state.gap_title.empty();
     std::uint32_t stop_minutes = 0;
     FILETIME stop = 0;
-    if (target_start_time(options.zone, programme.stop, stop) && stop > start &&
+    if (with_stop && target_start_time(options.zone, programme.stop, stop) && stop > start &&
         (stop - start) / kTicksPerMinute <= UINT32_MAX) {
         stop_minutes = static_cast<std::uint32_t>((stop - start) / kTicksPerMinute);
     }
     Channel& channel = channel_with_id(state, programme.channel);
-    pack_entry(channel.entries, {start, stop_minutes, intern_title(channel.titles, state.title)},
-               !state.gap_title.empty());
+    pack_entry(channel.entries, {start, stop_minutes, intern_title(channel.titles, state.title)}, with_stop);
     if (!state.earliest || start < *state.earliest) state.earliest = start;
 }
 

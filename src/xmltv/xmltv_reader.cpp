@@ -101,9 +101,10 @@ LangText& add_text(std::vector<LangText>& texts, std::vector<LangText>& spare) {
     return text;
 }
 
-// Names as the parser gives them, NUL-terminated. strcmp stops at the first
-// difference: most names the reader meets are not the one it looks for.
-bool is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+// Names as the parser gives them, NUL-terminated. Most names the reader
+// meets are not the one it looks for and differ from it in their first byte,
+// which is compared before the call.
+bool is(const char* name, const char* wanted) { return name[0] == wanted[0] && std::strcmp(name, wanted) == 0; }
 
 // The value of attribute `name` in expat's list of name, value pairs; "" when absent.
 const char* attribute(const char** attributes, const char* name) {
