@@ -21,7 +21,7 @@
 namespace skedmill {
 namespace {
 
-constexpr std::size_t kInputBlock = 256 * 1024;
+constexpr std::size_t kInputBlock = 64 * 1024;
 constexpr std::uint64_t kMebibyte = 1024 * 1024;
 // Below this much input a run is too short for a progress line to help.
 constexpr std::uint64_t kProgressFrom = 4 * kMebibyte;
