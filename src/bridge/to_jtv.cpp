@@ -1,6 +1,7 @@
 #include "bridge/to_jtv.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,16 +28,26 @@ bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool is_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_white_space); }
 
+// True when `text` is not empty and holds no white space but single blanks
+// between other bytes. Looked at without a branch a byte (the compiler
+// then takes many bytes a step): no byte 0x09..0x0D, no two blanks in a row,
+// no blank at either end.
+bool is_folded(std::string_view text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::uint8_t found = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) found |= static_cast<std::uint8_t>(bytes[i] - 0x09u <= 0x0Du - 0x09u);
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        found |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes[i] == ' ') & static_cast<std::uint8_t>(bytes[i - 1] == ' '));
+    }
+    return found == 0;
+}
+
 // Runs of white space (the bytes the listing reader skips: 0x09..0x0D and
 // 0x20, line breaks included) become one blank; none at either end.
 void append_folded(std::string_view text, std::string& out) {
-    // Most titles are folded already: no white space at either end, and
-    // words apart by one blank each. They go whole.
-    bool folded = !text.empty() && !is_white_space(text.front()) && !is_white_space(text.back());
-    for (std::size_t i = 1; folded && i < text.size(); ++i) {
-        folded = !is_white_space(text[i]) || (text[i] == ' ' && !is_white_space(text[i - 1]));
-    }
-    if (folded) {
+    // Most titles are folded already: they go whole.
+    if (is_folded(text)) {
         out += text;
         return;
     }
@@ -114,6 +125,9 @@ struct EncodedTitle {
 void append_title_text(std::string_view text, CodePage page, std::string& out, std::uint32_t& replaced) {
     const std::size_t from = out.size();
     append_encoded(text, page, out, replaced);
+    // Rare: looked for with the library's fast search first.
+    const std::string_view added = std::string_view(out).substr(from);
+    if (added.find('\0') == std::string_view::npos && added.find('\x1A') == std::string_view::npos) return;
     for (std::size_t i = from; i < out.size(); ++i) {
         if (out[i] == '\0' || out[i] == '\x1A') {
             out[i] = '?';
@@ -185,10 +199,22 @@ void store_title_record(TitleTable& table, std::string_view text) {
     append_title_record(block, text);  // within its capacity: the block's bytes stay where they are
 }
 
+// FNV-1a eight bytes a step (the rest a byte a step), then the high bits
+// mixed down into the low ones that pick a slot. Only the slots depend on it
+// (titles are numbered as they come), so the byte order of a word does not
+// matter.
 std::size_t hash_of(std::string_view text, std::uint16_t note) {
-    std::uint64_t hash = 0xCBF29CE484222325u ^ note;  // FNV-1a
-    for (const char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
-    return static_cast<std::size_t>(hash ^ hash >> 29);
+    constexpr std::uint64_t kPrime = 0x100000001B3u;
+    std::uint64_t hash = 0xCBF29CE484222325u ^ note;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        hash = (hash ^ word) * kPrime;
+    }
+    for (; at < text.size(); ++at) hash = (hash ^ static_cast<std::uint8_t>(text[at])) * kPrime;
+    hash = (hash ^ hash >> 33) * 0xFF51AFD7ED558CCDu;
+    return static_cast<std::size_t>(hash ^ hash >> 33);
 }
 
 void place_in_slots(TitleTable& table, std::uint32_t title) {
