@@ -131,7 +131,7 @@ done
 [[ ${CALLGRIND:-} == 1 ]] || exit 0
 echo
 echo "instructions (callgrind, whole process), the program's split by the entry points of its rooms:"
-echo "reader = XmltvReader::feed and finish (expat and zlib within) less the builder's handlers; bridge = the"
+echo "reader = XmltvReader::feed_buffer and finish (expat and zlib within) less the builder's handlers; bridge = the"
 echo "builder's handlers and JtvBuilder::finish less ZipWriter::add (called within it); zip = ZipWriter::add and finish;"
 echo "the rest = front end and start-up"
 printf '%-16s %15s %15s %6s %15s %15s %15s %15s\n' run program floor ratio reader bridge zip rest
@@ -162,7 +162,8 @@ for input in tv14.xml tv14.xml.gz; do
   zip_add=$(inclusive "$work/program.cg" "skedmill::ZipWriter::add(")
   bridge=$(($(inclusive "$work/program.cg" "skedmill::JtvBuilder::handlers()::{lambda" "skedmill::JtvBuilder::finish(") - zip_add))
   handlers=$(inclusive "$work/program.cg" "skedmill::JtvBuilder::handlers()::{lambda")
-  reader=$(($(inclusive "$work/program.cg" "skedmill::XmltvReader::feed(" "skedmill::XmltvReader::finish(") - handlers))
+  # The front end hands its input over with feed_buffer (which calls feed for gzip).
+  reader=$(($(inclusive "$work/program.cg" "skedmill::XmltvReader::feed_buffer(" "skedmill::XmltvReader::finish(") - handlers))
   zip=$(inclusive "$work/program.cg" "skedmill::ZipWriter::add(" "skedmill::ZipWriter::finish(")
   printf '%-16s %15s %15s %6.3f %15s %15s %15s %15s\n' "$name" "$(thousands "$program_total")" "$(thousands "$floor_total")" \
     "$(awk -v a="$program_total" -v b="$floor_total" 'BEGIN { print a / b }')" "$(thousands "$reader")" "$(thousands "$bridge")" "$(thousands "$zip")" \

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,7 @@ using tests::le16;
 
 constexpr std::uint64_t kMinute = 600'000'000;
 constexpr std::uint32_t kNoOffset = 0xFFFF'FFFF;
+constexpr std::uint64_t kMay1 = 0x1BFB30031690000;  // 1 May 2000 00:00
 
 // 24 April 2000 18:30 (the one-entry guide) and minutes from it.
 std::uint64_t at(std::int64_t minutes) {
@@ -407,7 +409,16 @@ TEST(ToJtvTitles, FoldedChosenEncodedAndCut) {
         {"plain", {{"", "News"}}, {}, CodePage::cp1251, "News", 0, false},
         {"white space folded and trimmed", {{"", " \r\n Evening\t\t\v News \f\n"}}, {}, CodePage::cp1251, "Evening News",
          0, false},
+        {"folded already", {{"", "Evening News at 9"}}, {}, CodePage::cp1251, "Evening News at 9", 0, false},
+        {"one character", {{"", "A"}}, {}, CodePage::cp1251, "A", 0, false},
+        {"one blank before", {{"", " News"}}, {}, CodePage::cp1251, "News", 0, false},
+        {"one blank after", {{"", "News "}}, {}, CodePage::cp1251, "News", 0, false},
+        {"one tab between words", {{"", "Evening\tNews"}}, {}, CodePage::cp1251, "Evening News", 0, false},
+        {"one line break between words", {{"", "Evening\nNews"}}, {}, CodePage::cp1251, "Evening News", 0, false},
+        {"two blanks between words", {{"", "Evening  News"}}, {}, CodePage::cp1251, "Evening News", 0, false},
+        {"a blank then a line break", {{"", "Evening \nNews"}}, {}, CodePage::cp1251, "Evening News", 0, false},
         {"only white space", {{"", " \r\n\t "}}, {}, CodePage::cp1251, "", 0, false},
+        {"one blank", {{"", " "}}, {}, CodePage::cp1251, "", 0, false},
         {"empty", {{"", ""}}, {}, CodePage::cp1251, "", 0, false},
         {"no title element", {}, {}, CodePage::cp1251, "", 0, false},
         {"Cyrillic in cp1251", {{"", "Новости"}}, {}, CodePage::cp1251, "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", 0, false},
@@ -691,6 +702,95 @@ TEST(ToJtvGaps, NoGapTitleNoGaps) {
     }
 }
 
+// ---- Entries held until the pair is made ----------------------------------------------
+
+TEST(ToJtvEntries, StartsFromTheFirstMinuteOf1601ToPastTheYear9999) {
+    // The written wall clock, then a zone that takes 9999-12-31 23:59 -14:00
+    // 28 hours further: the latest start an XMLTV time can give.
+    constexpr std::uint64_t kLastMinuteOf9999 = 0x24C85A5EADFCFA00;
+    constexpr std::uint64_t kJanuary2Of10000At0359 = 0x24C85B495F785A00;
+    const std::vector<Event> written = {
+        programme("one", "99991231235900", "Last"),
+        programme("one", "16010101000000", "First"),
+        programme("one", "99991231235959", "Same start as Last, later in the file"),
+        programme("one", "16010101000030", "Same start as First, later in the file"),
+        programme("one", "16010101000100", "Second"),
+    };
+    const Converted kept = convert(written);
+    EXPECT_EQ(records_of(only_pair(kept)),
+              (std::vector<Record>{{0, 26, "First"}, {kMinute, 26 + 7, "Second"}, {kLastMinuteOf9999, 26 + 7 + 8, "Last"}}));
+    EXPECT_EQ(kept.summary.channels[0].same_start, 2u);
+    EXPECT_EQ(kept.summary.first_start, 0u);
+
+    ToJtvOptions options;
+    options.zone.keep_written_wall_clock = false;
+    options.zone.fixed_offset_seconds = 14 * 3600;
+    const Converted zoned = convert({programme("one", "99991231235900 -1400", "Latest"),
+                                     programme("one", "16010101000000 +0000", "Earliest")},
+                                    options);
+    EXPECT_EQ(records_of(only_pair(zoned)),
+              (std::vector<Record>{{14 * 60 * kMinute, 26, "Earliest"}, {kJanuary2Of10000At0359, 26 + 10, "Latest"}}));
+}
+
+TEST(ToJtvEntries, StopsUpTo4294967295MinutesAfterTheStart) {
+    // 2^32 - 1 minutes after 1601-01-01 00:00 is 9767-02-16 04:15.
+    constexpr std::uint64_t kMinute4294967295 = 0x23C345FFDC3CBA00;
+    ToJtvOptions options;
+    options.gap_title = "Gap";
+    const Converted converted = convert({programme("a", "16010101000000", "A", "97670216041500"),
+                                         programme("b", "16010101000000", "B", "97670216041600")},
+                                        options);
+    ASSERT_EQ(converted.pairs.size(), 2u);
+    EXPECT_EQ(records_of(converted.pairs[0]), (std::vector<Record>{{0, 26, "A"}, {kMinute4294967295, 26 + 3, "Gap"}}));
+    EXPECT_EQ(records_of(converted.pairs[1]), (std::vector<Record>{{0, 26, "B"}}));  // one minute more: no stop
+}
+
+// "2000MMDDhhmm00 +0000", `minutes` after 1 May 2000 00:00 (at most 61 days).
+std::string after_may_1(int minutes) {
+    const int day = minutes / 1440;
+    char text[32];
+    std::snprintf(text, sizeof text, "2000%02d%02d%02d%02d00 +0000", day < 31 ? 5 : 6, day < 31 ? day + 1 : day - 30,
+                  minutes % 1440 / 60, minutes % 60);
+    return text;
+}
+
+TEST(ToJtvEntries, ChannelsOfThousandsOfTiesComeOutWhole) {
+    // Two channels, their programmes interleaved: programme i of each starts
+    // 2 ((7 i) mod 1000) minutes after 1 May 2000 and stops 1 + i / 1000
+    // minutes after its start, so each start is held three times, a thousand
+    // programmes apart, and only the first of them stops a minute after it.
+    // The gap entry after each kept programme shows that its stop came with it.
+    constexpr int kEach = 3000;
+    for (const bool with_gaps : {false, true}) {
+        ToJtvOptions options;
+        if (with_gaps) options.gap_title = "Gap";
+        std::vector<Event> events;
+        std::map<std::string, std::map<std::uint64_t, std::string>> first_of_start;
+        for (int i = 0; i < kEach; ++i) {
+            for (const std::string id : {"b", "a"}) {
+                const int minutes = 2 * (7 * i % 1000) + (id == "a" ? 1 : 0);
+                const std::string title = id + std::to_string(i);
+                events.push_back(programme(id, after_may_1(minutes), title, after_may_1(minutes + 1 + i / 1000)));
+                first_of_start[id].try_emplace(kMay1 + static_cast<std::uint64_t>(minutes) * kMinute, title);
+            }
+        }
+        const Converted converted = convert(events, options);
+        ASSERT_EQ(names_of(converted), (std::vector<std::string>{"a", "b"}));
+        for (std::size_t channel = 0; channel < 2; ++channel) {
+            std::vector<std::pair<std::uint64_t, std::string>> expected;
+            for (const auto& [start, title] : first_of_start[converted.pairs[channel].name]) {
+                expected.emplace_back(start, title);
+                if (with_gaps) expected.emplace_back(start + kMinute, "Gap");
+            }
+            std::vector<std::pair<std::uint64_t, std::string>> got;
+            for (const Record& record : records_of(converted.pairs[channel])) got.emplace_back(record.start, record.title);
+            EXPECT_EQ(got, expected) << converted.pairs[channel].name << (with_gaps ? " with gaps" : "");
+            EXPECT_EQ(converted.summary.channels[channel].same_start, 2000u);
+            EXPECT_EQ(converted.summary.channels[channel].gaps, with_gaps ? 1000u : 0u);
+        }
+    }
+}
+
 // ---- Room in the pair -------------------------------------------------------------------
 
 std::vector<Event> titled(const std::vector<std::string>& titles) {
@@ -763,7 +863,6 @@ TEST(ToJtvRoom, StillTooBigStopsAtTheLastProgrammeThatFits) {
 TEST(ToJtvRoom, AtMost65535Records) {
     // One programme a minute from 1 May 2000 00:00; the 65,536th starts on
     // 15 June 12:15 (45 days and 735 minutes later).
-    constexpr std::uint64_t kMay1 = 0x1BFB30031690000;
     constexpr std::uint64_t kJune15At1215 = 0x1BFD6C353A5BA00;
     for (const std::uint32_t count : {65'535u, 65'536u}) {
         JtvBuilder builder({});

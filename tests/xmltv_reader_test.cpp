@@ -41,41 +41,54 @@ void record_programme(void* context, const XmltvProgramme& programme) {
 
 const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
 
+// How the bytes reach the reader: feed(), or read into buffer_for_input()'s
+// room and handed over with feed_buffer().
+enum class Feeding { copied, in_place };
+
+// Gives `bytes` to the reader one way or the other.
+bool give(XmltvReader& reader, std::string_view bytes, Feeding feeding) {
+    if (feeding == Feeding::copied) return reader.feed(bytes_of(bytes), bytes.size());
+    std::uint8_t* room = reader.buffer_for_input(bytes.size());
+    if (room == nullptr) return false;
+    std::copy(bytes.begin(), bytes.end(), room);
+    return reader.feed_buffer(bytes.size());
+}
+
 // Feeds `document` in pieces that end at `cuts` (ascending offsets), then
 // finishes. Feeding stops at the first false, as a caller's would.
-Reading read_cut_at(std::string_view document, const std::vector<std::size_t>& cuts) {
+Reading read_cut_at(std::string_view document, const std::vector<std::size_t>& cuts, Feeding feeding = Feeding::copied) {
     Reading reading;
     XmltvReader reader({&reading, record_channel, record_programme});
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
-        if (!reader.feed(bytes_of(document.substr(from)), cut - from)) {
+        if (!give(reader, document.substr(from, cut - from), feeding)) {
             reading.fed = false;
             break;
         }
         from = cut;
     }
-    if (reading.fed && !reader.feed(bytes_of(document.substr(from)), document.size() - from)) reading.fed = false;
+    if (reading.fed && !give(reader, document.substr(from), feeding)) reading.fed = false;
     reading.finished = reader.finish();
     reading.status = reader.status();
     return reading;
 }
 
-Reading read_whole(std::string_view document) { return read_cut_at(document, {}); }
+Reading read_whole(std::string_view document, Feeding feeding = Feeding::copied) { return read_cut_at(document, {}, feeding); }
 
-Reading read_byte_by_byte(std::string_view document) {
+Reading read_byte_by_byte(std::string_view document, Feeding feeding = Feeding::copied) {
     std::vector<std::size_t> cuts(document.size());
     for (std::size_t i = 0; i < cuts.size(); ++i) cuts[i] = i;  // a first empty feed, then one byte each
-    return read_cut_at(document, cuts);
+    return read_cut_at(document, cuts, feeding);
 }
 
-Reading read_at_random_cuts(std::string_view document, std::uint32_t seed) {
+Reading read_at_random_cuts(std::string_view document, std::uint32_t seed, Feeding feeding = Feeding::copied) {
     std::mt19937 random(seed);
     std::vector<std::size_t> cuts;
     std::uniform_int_distribution<std::size_t> offset(0, document.size());
     const std::size_t count = std::uniform_int_distribution<std::size_t>(1, 40)(random);
     for (std::size_t i = 0; i < count; ++i) cuts.push_back(offset(random));
     std::sort(cuts.begin(), cuts.end());  // equal cuts make empty feeds
-    return read_cut_at(document, cuts);
+    return read_cut_at(document, cuts, feeding);
 }
 
 // Whether a fault shows in a feed or only at the end may depend on where the
@@ -91,17 +104,22 @@ void expect_same_reading(const Reading& expected, const Reading& actual) {
     EXPECT_EQ(expected.status.detail, actual.status.detail);
 }
 
-// Reads `document` in one piece, byte by byte and at random cuts; every way
-// must give the same events and the same end. Returns the one-piece reading.
+// Reads `document` in one piece, byte by byte and at random cuts, fed and
+// read in place; every way must give the same events and the same end.
+// Returns the one-piece reading.
 Reading read_every_way(std::string_view document) {
     const Reading whole = read_whole(document);
-    {
-        SCOPED_TRACE("byte by byte");
-        expect_same_reading(whole, read_byte_by_byte(document));
-    }
-    for (std::uint32_t seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE(testing::Message() << "random cuts, seed " << seed);
-        expect_same_reading(whole, read_at_random_cuts(document, seed));
+    for (const Feeding feeding : {Feeding::copied, Feeding::in_place}) {
+        SCOPED_TRACE(feeding == Feeding::copied ? "fed" : "read in place");
+        if (feeding == Feeding::in_place) expect_same_reading(whole, read_whole(document, feeding));
+        {
+            SCOPED_TRACE("byte by byte");
+            expect_same_reading(whole, read_byte_by_byte(document, feeding));
+        }
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "random cuts, seed " << seed);
+            expect_same_reading(whole, read_at_random_cuts(document, seed, feeding));
+        }
     }
     return whole;
 }
@@ -376,6 +394,7 @@ TEST(XmltvReader, AfterAnErrorNothingMoreIsDone) {
     EXPECT_EQ(first.error, XmltvError::malformed_xml);
     const std::string_view more = "<programme><title>y</title></programme></tv>";
     EXPECT_FALSE(reader.feed(bytes_of(more), more.size()));
+    EXPECT_EQ(reader.buffer_for_input(more.size()), nullptr);
     EXPECT_FALSE(reader.finish());
     EXPECT_EQ(reading.events.size(), 1u);
     EXPECT_EQ(reader.status().error, first.error);
@@ -398,6 +417,7 @@ TEST(XmltvReader, FinishEndsTheReading) {
     EXPECT_TRUE(reader.finish());
     const std::string_view more = "<programme><title>y</title></programme>";
     EXPECT_FALSE(reader.feed(bytes_of(more), more.size()));
+    EXPECT_EQ(reader.buffer_for_input(more.size()), nullptr);
     EXPECT_EQ(reading.events, kGuideEvents);
     EXPECT_EQ(reader.status().error, XmltvError::none);
 }
@@ -454,8 +474,12 @@ TEST(XmltvReader, GzipOfSeveralBlocksGivesWhatThePlainDocumentGives) {
     EXPECT_EQ(plain.events.size(), 3001u);
     EXPECT_EQ(plain.events.back(), "programme@3003 channel=c start=20150914065900 stop= titles=[]Programme 2999| sub=");
     const std::string zipped = gzip(document);
-    expect_same_reading(plain, read_whole(zipped));
-    for (std::uint32_t seed : {6u, 7u, 8u}) expect_same_reading(plain, read_at_random_cuts(zipped, seed));
+    for (const Feeding feeding : {Feeding::copied, Feeding::in_place}) {
+        expect_same_reading(plain, read_whole(zipped, feeding));
+        for (std::uint32_t seed : {6u, 7u, 8u}) expect_same_reading(plain, read_at_random_cuts(zipped, seed, feeding));
+    }
+    // The plain document read in place in pieces of many blocks.
+    for (std::uint32_t seed : {6u, 7u, 8u}) expect_same_reading(plain, read_at_random_cuts(document, seed, Feeding::in_place));
 }
 
 TEST(XmltvReader, GzipMembersOneAfterAnotherAreOneDocument) {
@@ -527,8 +551,10 @@ TEST(XmltvReader, RandomCutsNeverChangeTheEvents) {
         const std::string zipped = gzip(document);
         for (std::uint32_t seed = 100; seed < 120; ++seed) {
             SCOPED_TRACE(testing::Message() << document.size() << " bytes, seed " << seed);
-            expect_same_reading(whole, read_at_random_cuts(document, seed));
-            expect_same_reading(whole, read_at_random_cuts(zipped, seed));
+            for (const Feeding feeding : {Feeding::copied, Feeding::in_place}) {
+                expect_same_reading(whole, read_at_random_cuts(document, seed, feeding));
+                expect_same_reading(whole, read_at_random_cuts(zipped, seed, feeding));
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "bridge/to_jtv.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,9 +28,29 @@ bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool is_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_white_space); }
 
+// True when `text` is not empty and holds no white space but single blanks
+// between other bytes. Looked at without a branch a byte (the compiler
+// then takes many bytes a step): no byte 0x09..0x0D, no two blanks in a row,
+// no blank at either end.
+bool is_folded(std::string_view text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::uint8_t found = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) found |= static_cast<std::uint8_t>(bytes[i] - 0x09u <= 0x0Du - 0x09u);
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        found |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes[i] == ' ') & static_cast<std::uint8_t>(bytes[i - 1] == ' '));
+    }
+    return found == 0;
+}
+
 // Runs of white space (the bytes the listing reader skips: 0x09..0x0D and
 // 0x20, line breaks included) become one blank; none at either end.
 void append_folded(std::string_view text, std::string& out) {
+    // Most titles are folded already: they go whole.
+    if (is_folded(text)) {
+        out += text;
+        return;
+    }
     const std::size_t start = out.size();
     std::size_t at = 0;
     while (at < text.size()) {
@@ -69,6 +89,28 @@ const std::string* chosen_text(const std::vector<LangText>& texts, const std::ve
     return nullptr;
 }
 
+// ---- Blocks ------------------------------------------------------------------
+
+// What a channel holds until its pair is made (title records, entries) goes
+// in blocks that are filled up to the capacity they were made with and never
+// grow: nothing is copied as they fill, and no memory is left behind by a
+// copy (a vector that doubles leaves up to half its bytes unused, and its old
+// bytes in the heap). Blocks start small (most channels hold a few hundred
+// titles) and double up to kLargestBlock, so a channel wastes at most its
+// last block's free end.
+constexpr std::size_t kFirstBlock = 512;
+constexpr std::size_t kLargestBlock = 16 * 1024;
+
+// The last block of `blocks`, with room for `size` more bytes: a new one
+// when the last has not (a block of at least `size` bytes).
+std::string& block_with_room(std::vector<std::string>& blocks, std::size_t size) {
+    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < size) {
+        const std::size_t capacity = blocks.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks.back().capacity());
+        blocks.emplace_back().reserve(std::max(capacity, size));
+    }
+    return blocks.back();
+}
+
 // ---- Titles ----------------------------------------------------------------
 
 struct EncodedTitle {
@@ -83,6 +125,9 @@ struct EncodedTitle {
 void append_title_text(std::string_view text, CodePage page, std::string& out, std::uint32_t& replaced) {
     const std::size_t from = out.size();
     append_encoded(text, page, out, replaced);
+    // Rare: looked for with the library's fast search first.
+    const std::string_view added = std::string_view(out).substr(from);
+    if (added.find('\0') == std::string_view::npos && added.find('\x1A') == std::string_view::npos) return;
     for (std::size_t i = from; i < out.size(); ++i) {
         if (out[i] == '\0' || out[i] == '\x1A') {
             out[i] = '?';
@@ -124,18 +169,11 @@ void encode_title(std::string_view text, CodePage page, EncodedTitle& title) {
 // titles are the same when their bytes and their notes (the '?' count and
 // whether it was cut) are, so the counts stay true per programme.
 struct TitleTable {
-    // The records in blocks that are filled up to the capacity they were
-    // made with and never grow, each record whole in one block: nothing is
-    // copied as the table grows, and no memory is left behind by a copy.
-    std::vector<std::string> blocks;
+    std::vector<std::string> blocks;  // the records, each whole in one block (block_with_room)
     std::vector<std::uint64_t> starts;  // where title n's record is: block << 32 | offset
     std::vector<std::uint16_t> notes;   // its '?' count (at most 4,999), kCutNote when cut
     std::vector<std::uint32_t> slots;   // open addressing: title number + 1, 0 free
 };
-
-// Blocks start small (most channels hold a few hundred titles) and double up to this.
-constexpr std::size_t kFirstTitleBlock = 512;
-constexpr std::size_t kLargestTitleBlock = 16 * 1024;
 
 constexpr std::uint16_t kCutNote = 0x8000;
 
@@ -150,68 +188,143 @@ std::string_view title_record(const TitleTable& table, std::uint32_t title) {
     return std::string_view(block).substr(offset, kTitleLengthSize + load_le16(length));
 }
 
-void store_title_record(TitleTable& table, std::string_view record) {
-    if (table.blocks.empty() || table.blocks.back().capacity() - table.blocks.back().size() < record.size()) {
-        const std::size_t capacity =
-            table.blocks.empty() ? kFirstTitleBlock : std::min(kLargestTitleBlock, 2 * table.blocks.back().capacity());
-        table.blocks.emplace_back().reserve(std::max(capacity, record.size()));
-    }
-    std::string& block = table.blocks.back();
-    table.starts.push_back(std::uint64_t{table.blocks.size() - 1} << 32 | block.size());
-    block += record;  // within its capacity: the block's bytes stay where they are
+// The title's bytes, without their length.
+std::string_view title_text(const TitleTable& table, std::uint32_t title) {
+    return title_record(table, title).substr(kTitleLengthSize);
 }
 
-std::size_t hash_of(std::string_view record, std::uint16_t note) {
-    std::uint64_t hash = 0xCBF29CE484222325u ^ note;  // FNV-1a
-    for (const char c : record) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
-    return static_cast<std::size_t>(hash ^ hash >> 29);
+void store_title_record(TitleTable& table, std::string_view text) {
+    std::string& block = block_with_room(table.blocks, kTitleLengthSize + text.size());
+    table.starts.push_back(std::uint64_t{table.blocks.size() - 1} << 32 | block.size());
+    append_title_record(block, text);  // within its capacity: the block's bytes stay where they are
+}
+
+// FNV-1a eight bytes a step (the rest a byte a step), then the high bits
+// mixed down into the low ones that pick a slot. Only the slots depend on it
+// (titles are numbered as they come), so the byte order of a word does not
+// matter.
+std::size_t hash_of(std::string_view text, std::uint16_t note) {
+    constexpr std::uint64_t kPrime = 0x100000001B3u;
+    std::uint64_t hash = 0xCBF29CE484222325u ^ note;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        hash = (hash ^ word) * kPrime;
+    }
+    for (; at < text.size(); ++at) hash = (hash ^ static_cast<std::uint8_t>(text[at])) * kPrime;
+    hash = (hash ^ hash >> 33) * 0xFF51AFD7ED558CCDu;
+    return static_cast<std::size_t>(hash ^ hash >> 33);
 }
 
 void place_in_slots(TitleTable& table, std::uint32_t title) {
     const std::size_t mask = table.slots.size() - 1;
-    std::size_t slot = hash_of(title_record(table, title), table.notes[title]) & mask;
+    std::size_t slot = hash_of(title_text(table, title), table.notes[title]) & mask;
     while (table.slots[slot] != 0) slot = (slot + 1) & mask;
     table.slots[slot] = title + 1;
 }
 
 // The number of `title` in the table, added when new.
 std::uint32_t intern_title(TitleTable& table, const EncodedTitle& title) {
-    std::string record;
-    append_title_record(record, title.bytes);
+    const std::string_view text = title.bytes;
     const std::uint16_t note = note_of(title);
     if (2 * (table.starts.size() + 1) > table.slots.size()) {  // never more than half full
         table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), 0);
         for (std::uint32_t n = 0; n < table.starts.size(); ++n) place_in_slots(table, n);
     }
     const std::size_t mask = table.slots.size() - 1;
-    for (std::size_t slot = hash_of(record, note) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = hash_of(text, note) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t held = table.slots[slot];
         if (held == 0) {
             const auto title_number = static_cast<std::uint32_t>(table.starts.size());
-            store_title_record(table, record);
+            store_title_record(table, text);
             table.notes.push_back(note);
             table.slots[slot] = title_number + 1;
             return title_number;
         }
-        if (table.notes[held - 1] == note && title_record(table, held - 1) == record) return held - 1;
+        if (table.notes[held - 1] == note && title_text(table, held - 1) == text) return held - 1;
     }
 }
 
 // ---- Channels and their entries ----------------------------------------------
 
-// One programme as a channel keeps it: 16 bytes, whatever its title.
+// One programme of a channel, as its pair is made from it.
 struct Entry {
     FILETIME start;             // target wall clock, to the minute
     std::uint32_t stop_minutes;  // minutes from start to stop; 0: no usable stop
     std::uint32_t title;        // in the channel's TitleTable
 };
-static_assert(sizeof(Entry) == 16);
+
+// A channel's entries until its pair is made, in document order, packed: for
+// each, its start's minutes from the start of the entry before it (the
+// first: from FILETIME 0), zigzag-coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...),
+// then its title's number and, only when gap entries are made, its
+// stop_minutes, each as a LEB128 number (7 bits a byte, lowest first, the top
+// bit set on every byte but the last). Back-to-back programmes of a guide
+// differ by minutes to hours and a channel has hundreds of titles: an entry
+// takes 3 bytes, or 4 with the stop, where an Entry takes 16. A start minute
+// is below 2^34 (kFirstUnlistedStartTime): a difference takes at most 5
+// bytes, as does a 32-bit number.
+struct PackedEntries {
+    std::vector<std::string> blocks;  // each entry whole in one block (block_with_room)
+    std::uint32_t count = 0;
+    std::uint64_t last_minute = 0;  // the start minute of the entry added last
+};
+
+constexpr std::size_t kLongestPackedEntry = 3 * 5;
+
+void append_leb128(std::uint64_t value, std::string& out) {
+    while (value >= 0x80) {
+        out += static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    out += static_cast<char>(value);
+}
+
+std::uint64_t read_leb128(const std::string& block, std::size_t& at) {
+    std::uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<std::uint8_t>(block[at++]);
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) return value;
+    }
+}
+
+void pack_entry(PackedEntries& packed, const Entry& entry, bool with_stop) {
+    const std::uint64_t minute = entry.start / kTicksPerMinute;
+    // Two's complement difference; its zigzag code keeps the sign in bit 0.
+    const std::uint64_t difference = minute - packed.last_minute;
+    const std::uint64_t zigzag = (difference << 1) ^ (minute < packed.last_minute ? ~std::uint64_t{0} : 0);
+    std::string& block = block_with_room(packed.blocks, kLongestPackedEntry);
+    append_leb128(zigzag, block);
+    append_leb128(entry.title, block);
+    if (with_stop) append_leb128(entry.stop_minutes, block);
+    packed.last_minute = minute;
+    ++packed.count;
+}
+
+// The entries in document order, unpacked.
+std::vector<Entry> unpack_entries(const PackedEntries& packed, bool with_stop) {
+    std::vector<Entry> entries;
+    entries.reserve(packed.count);
+    std::uint64_t minute = 0;
+    for (const std::string& block : packed.blocks) {
+        for (std::size_t at = 0; at < block.size();) {
+            const std::uint64_t zigzag = read_leb128(block, at);
+            minute += (zigzag >> 1) ^ ((zigzag & 1) != 0 ? ~std::uint64_t{0} : 0);
+            Entry entry{minute * kTicksPerMinute, 0, static_cast<std::uint32_t>(read_leb128(block, at))};
+            if (with_stop) entry.stop_minutes = static_cast<std::uint32_t>(read_leb128(block, at));
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
 
 struct Channel {
     std::string id;
     std::string name_text;  // the chosen display-name as written ("" when none)
     bool declared = false;
-    std::deque<Entry> entries;  // in document order until finish() sorts them; blocks, never moved
+    PackedEntries entries;
     TitleTable titles;
 };
 
@@ -331,6 +444,7 @@ struct JtvBuilderState {
     std::unordered_map<std::string, std::uint32_t> channel_numbers;  // by id
     std::size_t last_channel = 0;        // programmes come mostly channel by channel
     ToJtvSummary counts;                 // the document's counters; channels come in finish()
+    std::optional<FILETIME> earliest;    // the earliest start of an entry held
     std::string text;                    // scratch for a title being made
     EncodedTitle title;                  // scratch for its bytes
 };
@@ -389,7 +503,8 @@ struct PendingRecord {
 // programme starts later or none follows.
 std::vector<PendingRecord> channel_records(Channel& channel, const std::optional<std::uint32_t>& gap_title,
                                            ChannelReport& report) {
-    std::deque<Entry>& entries = channel.entries;
+    std::vector<Entry> entries = unpack_entries(channel.entries, gap_title.has_value());
+    channel.entries = PackedEntries{};  // unpacked: the packed bytes go
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
     const auto last = std::unique(entries.begin(), entries.end(),
                                   [](const Entry& a, const Entry& b) { return a.start == b.start; });
@@ -523,14 +638,17 @@ void JtvBuilder::add_programme(const XmltvProgramme& programme) {
     }
     encode_title(state.text, options.charset, state.title);
 
+    // The stop only places a gap entry.
+    const bool with_stop = !state.gap_title.empty();
     std::uint32_t stop_minutes = 0;
     FILETIME stop = 0;
-    if (target_start_time(options.zone, programme.stop, stop) && stop > start &&
+    if (with_stop && target_start_time(options.zone, programme.stop, stop) && stop > start &&
         (stop - start) / kTicksPerMinute <= UINT32_MAX) {
         stop_minutes = static_cast<std::uint32_t>((stop - start) / kTicksPerMinute);
     }
     Channel& channel = channel_with_id(state, programme.channel);
-    channel.entries.push_back({start, stop_minutes, intern_title(channel.titles, state.title)});
+    pack_entry(channel.entries, {start, stop_minutes, intern_title(channel.titles, state.title)}, with_stop);
+    if (!state.earliest || start < *state.earliest) state.earliest = start;
 }
 
 bool JtvBuilder::finish(PairSink sink, void* context, ToJtvSummary& summary) {
@@ -571,15 +689,7 @@ bool JtvBuilder::finish(PairSink sink, void* context, ToJtvSummary& summary) {
     return true;
 }
 
-std::optional<FILETIME> JtvBuilder::earliest_start() const {
-    std::optional<FILETIME> earliest;
-    for (const Channel& channel : state_->channels) {
-        for (const Entry& entry : channel.entries) {
-            if (!earliest || entry.start < *earliest) earliest = entry.start;
-        }
-    }
-    return earliest;
-}
+std::optional<FILETIME> JtvBuilder::earliest_start() const { return state_->earliest; }
 
 XmltvHandlers JtvBuilder::handlers() {
     XmltvHandlers handlers;

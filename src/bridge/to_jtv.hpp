@@ -128,8 +128,9 @@ using PairSink = bool (*)(void* context, const ChannelPair& pair);
 struct JtvBuilderState;
 
 // Gathers the events of one XMLTV document, then builds the pairs. Memory
-// holds each programme's start, stop and title once per distinct title of a
-// channel, not the document.
+// holds a few bytes a programme (its start, its stop when gap entries are
+// made, and the number of its title) and each distinct title of a channel
+// once, not the document; a channel's go once its pair is made.
 class JtvBuilder {
 public:
     explicit JtvBuilder(const ToJtvOptions& options);

@@ -147,8 +147,13 @@ void append_utf8(std::uint32_t code_point, std::string& out) {
 
 void append_encoded(std::string_view text, CodePage page, std::string& out, std::uint32_t& replaced) {
     const Reverse* reverse = page == CodePage::utf_8 ? nullptr : &reverse_of(page);
-    // Every character and every byte that is not one gives at most its own length.
-    out.reserve(out.size() + text.size());
+    // Every character and every byte that is not one gives at most its own
+    // length: the bytes go straight into room made for all of them, and what
+    // is left over is cut off at the end.
+    const std::size_t from = out.size();
+    out.resize(from + text.size());
+    char* const start = out.data() + from;
+    char* written = start;
     const auto byte_at = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     std::size_t at = 0;
     while (at < text.size()) {
@@ -157,44 +162,47 @@ void append_encoded(std::string_view text, CodePage page, std::string& out, std:
             (byte_at(at + 1) & 0xC0) == 0x80) {
             const std::uint8_t byte = reverse->two_byte_sequences[(lead & 0x1Fu) << 6 | (byte_at(at + 1) & 0x3Fu)];
             if (byte != 0) {
-                out += static_cast<char>(byte);
+                *written++ = static_cast<char>(byte);
             } else {
-                out += '?';
+                *written++ = '?';
                 ++replaced;
             }
             at += 2;
             continue;
         }
         // ASCII runs are the same bytes in every page here.
-        if (static_cast<std::uint8_t>(text[at]) < 0x80) {
+        if (lead < 0x80) {
             std::size_t end = at + 1;
-            while (end < text.size() && static_cast<std::uint8_t>(text[end]) < 0x80) ++end;
-            out.append(text, at, end - at);
+            while (end < text.size() && byte_at(end) < 0x80) ++end;
+            written = std::copy(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end),
+                                written);
             at = end;
             continue;
         }
         std::uint32_t code_point = 0;
         const std::size_t length = decode_utf8(text.substr(at), code_point);
         if (length == 0) {
-            out += '?';
+            *written++ = '?';
             ++replaced;
             ++at;
             continue;
         }
         if (reverse == nullptr) {
-            out.append(text, at, length);
+            written = std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                text.begin() + static_cast<std::ptrdiff_t>(at + length), written);
         } else {
             const auto end = reverse->entries.begin() + static_cast<std::ptrdiff_t>(reverse->size);
             const auto found = std::lower_bound(reverse->entries.begin(), end, std::pair<std::uint32_t, std::uint8_t>{code_point, 0});
             if (found != end && found->first == code_point) {
-                out += static_cast<char>(found->second);
+                *written++ = static_cast<char>(found->second);
             } else {
-                out += '?';
+                *written++ = '?';
                 ++replaced;
             }
         }
         at += length;
     }
+    out.resize(from + static_cast<std::size_t>(written - start));
 }
 
 void append_decoded(std::string_view bytes, CodePage page, std::string& out) {

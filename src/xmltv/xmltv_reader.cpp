@@ -48,6 +48,9 @@ struct XmltvReaderState {
     std::uint8_t first_bytes[2] = {};  // while undecided
     std::size_t first_count = 0;
     std::string unknown_encoding;  // the name the parser asked us about and we could not read
+    // buffer_for_input's room: the parser's buffer (plain input), else `own_buffer`.
+    bool buffer_is_parsers = false;
+    std::vector<std::uint8_t> own_buffer;
 
     // Where the parser is: the depth of the current element, the block it is
     // in and, while inside a text element we keep, the text gathered so far.
@@ -98,9 +101,10 @@ LangText& add_text(std::vector<LangText>& texts, std::vector<LangText>& spare) {
     return text;
 }
 
-// Names as the parser gives them, NUL-terminated. strcmp stops at the first
-// difference: most names the reader meets are not the one it looks for.
-bool is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+// Names as the parser gives them, NUL-terminated. Most names the reader
+// meets are not the one it looks for and differ from it in their first byte,
+// which is compared before the call.
+bool is(const char* name, const char* wanted) { return name[0] == wanted[0] && std::strcmp(name, wanted) == 0; }
 
 // The value of attribute `name` in expat's list of name, value pairs; "" when absent.
 const char* attribute(const char** attributes, const char* name) {
@@ -351,6 +355,31 @@ bool XmltvReader::feed(const std::uint8_t* bytes, std::size_t size) {
         if (!decide_input(state)) return false;
     }
     return parse_bytes(state, bytes, size);
+}
+
+std::uint8_t* XmltvReader::buffer_for_input(std::size_t size) {
+    XmltvReaderState& state = *state_;
+    if (state.status.error != XmltvError::none || state.finished) return nullptr;
+    size = std::max<std::size_t>(size, 1);  // room for nothing would be no buffer at all
+    state.buffer_is_parsers = state.input == Input::plain;
+    if (!state.buffer_is_parsers) {
+        state.own_buffer.resize(size);
+        return state.own_buffer.data();
+    }
+    void* buffer = XML_GetBuffer(state.parser, static_cast<int>(size));
+    if (buffer == nullptr) take_parser_error(state);
+    return static_cast<std::uint8_t*>(buffer);
+}
+
+bool XmltvReader::feed_buffer(std::size_t count) {
+    XmltvReaderState& state = *state_;
+    if (!state.buffer_is_parsers) return feed(state.own_buffer.data(), count);
+    if (state.status.error != XmltvError::none || state.finished) return false;
+    if (XML_ParseBuffer(state.parser, static_cast<int>(count), XML_FALSE) != XML_STATUS_OK) {
+        take_parser_error(state);
+        return false;
+    }
+    return true;
 }
 
 bool XmltvReader::finish() {

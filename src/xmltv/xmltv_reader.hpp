@@ -33,6 +33,9 @@ struct LangText {
 
 inline constexpr std::size_t kMaxElementText = 64 * 1024;
 
+// The most bytes XmltvReader::buffer_for_input gives room for at a time.
+inline constexpr std::size_t kLargestInputBuffer = std::size_t{1} << 30;
+
 // <channel id="..."><display-name lang="..">..</display-name>...</channel>
 struct XmltvChannel {
     std::string id;
@@ -105,6 +108,18 @@ public:
     // error has stopped the reading (then status() says which), and after
     // finish(); later calls do nothing.
     bool feed(const std::uint8_t* bytes, std::size_t size);
+
+    // The same, with the bytes read straight where they are parsed:
+    // buffer_for_input(size) gives room for the next `size` bytes (size at
+    // most kLargestInputBuffer), the caller reads up to that many into it and
+    // hands over the count read with feed_buffer(count), which says what
+    // feed() would. Once the input is known to be plain XML the room is the
+    // parser's own buffer, so the bytes are not copied on the way; before
+    // that, and for gzip, it is the reader's. Null once an error has stopped
+    // the reading, after finish(), and when memory runs out (status() then
+    // says so). No other call may come between the two.
+    std::uint8_t* buffer_for_input(std::size_t size);
+    bool feed_buffer(std::size_t count);
 
     // The input has ended: false when the document (or the gzip stream) is
     // incomplete or an error stopped the reading earlier. Calling it again

@@ -22,7 +22,7 @@
 namespace skedmill {
 namespace {
 
-constexpr std::size_t kInputBlock = 256 * 1024;
+constexpr std::size_t kInputBlock = 64 * 1024;
 constexpr std::uint64_t kMebibyte = 1024 * 1024;
 // Below this much input a run is too short for a progress line to help.
 constexpr std::uint64_t kProgressFrom = 4 * kMebibyte;
@@ -138,15 +138,20 @@ bool read_input(const ToJtvRequest& request, const std::string& shown_name, Xmlt
     }
     const bool show_progress = !request.quiet && platform::standard_error_is_terminal();
     bool progress_shown = false;
-    std::vector<std::uint8_t> block(kInputBlock);
     std::uint64_t total = 0;
     bool read_failed = false;
     bool fed = true;
     while (fed) {
-        const std::int64_t got = platform::read_some(input, block.data(), block.size());
+        // Read straight into the parser's buffer (or the inflater's input).
+        std::uint8_t* block = reader.buffer_for_input(kInputBlock);
+        if (block == nullptr) {
+            fed = false;
+            break;
+        }
+        const std::int64_t got = platform::read_some(input, block, kInputBlock);
         if (got < 0) read_failed = true;
         if (got <= 0) break;
-        fed = reader.feed(block.data(), static_cast<std::size_t>(got));
+        fed = reader.feed_buffer(static_cast<std::size_t>(got));
         const std::uint64_t before = total;
         total += static_cast<std::uint64_t>(got);
         if (show_progress && total >= kProgressFrom && total / kMebibyte != before / kMebibyte) {

@@ -8,14 +8,18 @@ namespace skedmill {
 
 namespace {
 
-// Level 4. On the benchmark's 300 channels by 14 days (600 entries, 4.96 MB
-// in), level 6, zlib's default, took 758 M instructions and level 4 took 529 M
-// for an archive 0.6 % larger, level 1 395 M for 4.4 % larger: level 4 keeps
-// the archive a box downloads as small and takes a third off the bridge's
-// largest cost after parsing. Level 9 saved 0.02 % over 6 and took 9 % longer.
-// (minizip marks levels 1, 2, 8 and 9 in general purpose bits 1-2; level 4
+// Level 3. On the benchmark's 300 channels by 14 days (600 entries, 4.96 MB
+// in), level 6, zlib's default, took 758 M instructions; at level 4 the
+// archive came to 1,816,988 bytes in 555 M, at 3 to 1,859,055 (+2.3 %) in
+// 465 M, at 2 to 1,863,772 in 435 M and at 1 to 1,883,290 in 421 M (the
+// whole of ZipWriter::add; some 40 M of it is each entry's hash table zeroed,
+// whatever the level). Levels 1 to 3 take each match as zlib finds it, where
+// 4 and up first look for a longer one at the next byte: 3 keeps most of 4's
+// size for a sixth less of the zip's instructions, and 2 and 1 save little
+// more for more size. Level 9 saved 0.02 % over 6 and took 9 % longer.
+// (minizip marks levels 1, 2, 8 and 9 in general purpose bits 1-2; level 3
 // leaves them clear.)
-constexpr int kDeflateLevel = 4;
+constexpr int kDeflateLevel = 3;
 // zlib's default memory level; minizip's header does not export it.
 constexpr int kMemoryLevel = 8;
 // "Made by" MS-DOS (high byte 0), zip 2.0 (20): the external attributes are
