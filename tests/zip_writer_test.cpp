@@ -296,6 +296,38 @@ TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone) {
     EXPECT_EQ(archive, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
 
+TEST(ZipWriter, BlocksOfAnySizeHoldTheSameArchive) {
+    // Small blocks put every header, and the CRC and sizes minizip fills in
+    // afterwards, across block ends somewhere; the archive held in one block
+    // is the reference.
+    std::vector<Entry> entries = kGuideEntries;
+    entries.push_back({"noise.pdt", false, noise(5000, 3)});
+    ZipWriter whole(1u << 20);
+    for (const Entry& entry : entries) ASSERT_TRUE(whole.add(entry.name, entry.utf8, entry.data, kTime));
+    std::vector<std::string> reference;
+    ASSERT_TRUE(whole.finish(reference));
+    ASSERT_EQ(reference.size(), 1u);
+    std::vector<ReadEntry> read;
+    read_archive(reference[0], read);
+    ASSERT_EQ(read.size(), entries.size());
+    check_local_headers(reference[0], read);
+
+    for (const std::size_t block_size : {1u, 2u, 7u, 29u, 30u, 31u, 64u, 4096u}) {
+        ZipWriter writer(block_size);
+        for (const Entry& entry : entries) ASSERT_TRUE(writer.add(entry.name, entry.utf8, entry.data, kTime));
+        std::vector<std::string> blocks;
+        ASSERT_TRUE(writer.finish(blocks));
+        const std::size_t size = reference[0].size();
+        ASSERT_EQ(blocks.size(), (size + block_size - 1) / block_size) << block_size;
+        std::string joined;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i].size(), i + 1 < blocks.size() ? block_size : size - i * block_size) << block_size;
+            joined += blocks[i];
+        }
+        EXPECT_TRUE(joined == reference[0]) << block_size;
+    }
+}
+
 TEST(ZipWriter, LargeEntriesRoundTrip) {
     // Past minizip's 64 KiB output buffer many times over, compressible and not.
     std::string text;

@@ -313,7 +313,7 @@ int run_to_jtv(const ToJtvRequest& request) {
     OutputResult result;
     std::string left_at;
     if (kind == OutputKind::zip) {
-        std::string archive;
+        std::vector<std::string> archive;
         if (!zip.zip.finish(archive)) {
             print_error(XmltvMessage::zip_failed);
             return kXmltvExitFailure;

@@ -102,9 +102,13 @@ void PendingFile::abandon() {
     temporary_.clear();
 }
 
-OutputResult write_file_whole(const std::string& target, const std::string& bytes) {
+OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks) {
     PendingFile file;
-    return file.open(target) && file.write(bytes) && file.commit() ? OutputResult::written : OutputResult::unwritable;
+    if (!file.open(target)) return OutputResult::unwritable;
+    for (const std::string& block : blocks) {
+        if (!file.write(block)) return OutputResult::unwritable;
+    }
+    return file.commit() ? OutputResult::written : OutputResult::unwritable;
 }
 
 OutputResult write_directory_whole(const std::string& given_target, const std::vector<ChannelPair>& pairs,

@@ -58,8 +58,9 @@ private:
     std::string temporary_;
 };
 
-// Writes `bytes` as the file `target`, replacing a file there in one rename.
-OutputResult write_file_whole(const std::string& target, const std::string& bytes);
+// Writes `blocks`, one after another, as the file `target`, replacing a file
+// there in one rename.
+OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks);
 
 // Writes NAME.ndx and NAME.pdt of every pair into the directory `target`
 // (made when missing). An existing directory is replaced as a whole, and only

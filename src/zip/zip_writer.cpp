@@ -2,7 +2,10 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace skedmill {
 
@@ -30,12 +33,18 @@ constexpr uLong kUtf8NameFlag = 0x0800;
 // minizip takes at most an unsigned int of data per call.
 constexpr std::size_t kMaxWriteChunk = 1u << 30;
 
-// The archive as minizip writes it, in memory. minizip writes each local
-// header with a zero CRC and sizes, then the deflated data, then seeks back
-// and fills them in: a stream that seeks spares every entry a data
-// descriptor (general purpose bit 3 stays clear). Invariant: position <= size.
+// The archive as minizip writes it, in memory, in blocks of a fixed size
+// that never move: a growing archive is never copied to a larger buffer,
+// which would hold it twice for a moment (a jtv.zip of a long guide is tens
+// of megabytes). minizip writes each local header with a zero CRC and
+// sizes, then the deflated data, then seeks back and fills them in: a
+// stream that seeks spares every entry a data descriptor (general purpose
+// bit 3 stays clear). A write or a header filled in may span blocks.
+// Invariant: position <= size <= blocks.size() * block_size.
 struct MemoryFile {
-    std::string bytes;
+    std::size_t block_size = kZipBlockSize;
+    std::vector<std::string> blocks;  // each block_size bytes long; the last holds the archive's end
+    std::size_t size = 0;
     std::size_t position = 0;
 };
 
@@ -51,14 +60,23 @@ uLong ZCALLBACK read_nothing(voidpf, voidpf, void*, uLong) { return 0; }
 // write (0), which minizip reports as an error; no exception crosses its C code.
 uLong ZCALLBACK write_memory(voidpf, voidpf stream, const void* buffer, uLong size) {
     MemoryFile& file = *static_cast<MemoryFile*>(stream);
-    if (size == 0 || size > file.bytes.max_size() - file.position) return 0;
+    if (size == 0 || size > SIZE_MAX - file.position) return 0;
+    const std::size_t end = file.position + size;
     try {
-        if (file.bytes.size() - file.position < size) file.bytes.resize(file.position + size);
+        while (file.blocks.size() * file.block_size < end) file.blocks.emplace_back(file.block_size, '\0');
     } catch (...) {
         return 0;
     }
-    std::memcpy(file.bytes.data() + file.position, buffer, size);
-    file.position += size;
+    const auto* from = static_cast<const char*>(buffer);
+    for (std::size_t at = file.position; at < end;) {
+        const std::size_t offset = at % file.block_size;
+        const std::size_t count = std::min(file.block_size - offset, end - at);
+        std::memcpy(file.blocks[at / file.block_size].data() + offset, from, count);
+        from += count;
+        at += count;
+    }
+    file.position = end;
+    if (file.size < end) file.size = end;
     return size;
 }
 
@@ -69,9 +87,9 @@ long ZCALLBACK seek_memory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     MemoryFile& file = *static_cast<MemoryFile*>(stream);
     ZPOS64_T base = 0;
     if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = file.position;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END) base = file.bytes.size();
+    else if (origin == ZLIB_FILEFUNC_SEEK_END) base = file.size;
     else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
-    if (offset > file.bytes.size() - base) return -1;
+    if (offset > file.size - base) return -1;
     file.position = static_cast<std::size_t>(base + offset);
     return 0;
 }
@@ -114,6 +132,7 @@ bool dos_fields_of(const ZipTimestamp& time, tm_zip& out) {
 // One archive under construction: opened at the first entry (or at finish
 // when there is none), closed by finish.
 struct ZipWriterState {
+    std::size_t block_size = kZipBlockSize;
     MemoryFile file;
     zipFile archive = nullptr;
     bool failed = false;  // a library call failed: finish refuses the archive
@@ -124,7 +143,7 @@ struct ZipWriterState {
 
     bool open() {
         if (archive != nullptr) return true;
-        file = MemoryFile{};
+        file = MemoryFile{block_size, {}, 0, 0};
         zlib_filefunc64_def functions{};
         functions.zopen64_file = open_memory;
         functions.zread_file = read_nothing;
@@ -141,6 +160,9 @@ struct ZipWriterState {
 };
 
 ZipWriter::ZipWriter() : state_(new ZipWriterState) {}
+ZipWriter::ZipWriter(std::size_t block_size) : state_(new ZipWriterState) {
+    state_->block_size = block_size == 0 ? 1 : block_size;
+}
 ZipWriter::~ZipWriter() = default;
 
 bool ZipWriter::add(std::string_view name, bool name_is_utf8, std::string_view data, const ZipTimestamp& timestamp) {
@@ -171,15 +193,32 @@ bool ZipWriter::add(std::string_view name, bool name_is_utf8, std::string_view d
     return status == ZIP_OK;
 }
 
-bool ZipWriter::finish(std::string& out) {
+bool ZipWriter::finish(std::vector<std::string>& blocks) {
     const bool opened = state_->open();
     const bool closed = opened && zipClose(state_->archive, nullptr) == ZIP_OK;
     state_->archive = nullptr;
     const bool good = closed && !state_->failed;
-    if (good) out = std::move(state_->file.bytes);
-    state_->file = MemoryFile{};
+    MemoryFile& file = state_->file;
+    if (good) {
+        // Every block is full but the last, which holds the archive's end.
+        if (!file.blocks.empty()) file.blocks.back().resize(file.size - (file.blocks.size() - 1) * file.block_size);
+        blocks = std::move(file.blocks);
+    }
+    file = MemoryFile{state_->block_size, {}, 0, 0};
     state_->failed = false;
     return good;
+}
+
+bool ZipWriter::finish(std::string& out) {
+    std::vector<std::string> blocks;
+    if (!finish(blocks)) return false;
+    if (blocks.size() == 1) {
+        out = std::move(blocks.front());
+        return true;
+    }
+    out.clear();
+    for (const std::string& block : blocks) out += block;
+    return true;
 }
 
 }  // namespace skedmill

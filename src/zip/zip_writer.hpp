@@ -2,14 +2,17 @@
 // jtv.zip: deflated entries, one fixed timestamp, names as given, no extra
 // fields, no comments, no data descriptors, nothing of zip64 (so every
 // reader takes it) up to 65,534 entries. Pure: the archive's bytes are
-// returned; the caller writes them to a file. The same entries in the same
+// returned, in blocks that are never copied to make room for more (an
+// archive is never held twice over); the caller writes them to a file. The same entries in the same
 // order with the same timestamps always give the same bytes (for one zlib).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skedmill {
 
@@ -21,11 +24,17 @@ struct ZipTimestamp {
     std::uint16_t year, month, day, hour, minute, second;
 };
 
+// The size of the blocks an archive is kept in while it is made.
+constexpr std::size_t kZipBlockSize = 1u << 20;
+
 struct ZipWriterState;  // the zip library's handle, hidden
 
 class ZipWriter {
 public:
     ZipWriter();
+    // `block_size`: the size of the blocks the archive is kept in (a test
+    // takes small ones, so that headers and data span blocks); 0 is taken as 1.
+    explicit ZipWriter(std::size_t block_size);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -41,10 +50,14 @@ public:
     // finish fails.
     bool add(std::string_view name, bool name_is_utf8, std::string_view data, const ZipTimestamp& timestamp);
 
-    // Ends the archive and moves its bytes to `out` (with no entry, the
-    // 22-byte end record alone). False, and `out` untouched, when the library
+    // Ends the archive and moves its bytes to `blocks`, one after another,
+    // each block_size bytes long but the last (with no entry, the 22-byte
+    // end record alone). False, and `blocks` untouched, when the library
     // failed, now or in an earlier add. Either way the writer is empty
     // afterwards and the next add starts a new archive.
+    bool finish(std::vector<std::string>& blocks);
+    // The same with the blocks joined into one string: for small archives
+    // (a copy of the whole archive is made).
     bool finish(std::string& out);
 
 private:
