@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> written;
     for (const Channel& channel : channels) {
         const std::uint32_t before = summary.programmes;
-        append_programmes_of(options, channel.name, channel.records, text, summary);
+        // A fuzzed channel's titles are short: it always fits.
+        FUZZ_CHECK(append_programmes_of(options, channel.name, channel.records, text, summary));
         written.push_back(summary.programmes - before);
     }
     append_xmltv_end(text);

@@ -60,7 +60,9 @@ std::string convert(const ToXmltvOptions& options, const std::vector<Channel>& c
     std::string out;
     append_xmltv_start(options, out, summary);
     for (const Channel& channel : channels) append_channel_of(options, channel.name, out, summary);
-    for (const Channel& channel : channels) append_programmes_of(options, channel.name, channel.records, out, summary);
+    for (const Channel& channel : channels) {
+        EXPECT_TRUE(append_programmes_of(options, channel.name, channel.records, out, summary));
+    }
     append_xmltv_end(out);
     return out;
 }
@@ -220,7 +222,7 @@ TEST(ToXmltv, TitlesInUtf8OrInTheChosenPage) {
             if (with_gap) options.gap_title = "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB5\xD1\x80\xD1\x8B\xD0\xB2";
             ToXmltvSummary summary;
             std::string out;
-            append_programmes_of(options, "c", {{k2015_09_14_0600, c.stored}}, out, summary);
+            EXPECT_TRUE(append_programmes_of(options, "c", {{k2015_09_14_0600, c.stored}}, out, summary));
             EXPECT_EQ(out, c.written.empty() ? std::string()
                                              : "  <programme start=\"20150914060000 +0000\" channel=\"c\">\n    <title>" +
                                                    std::string(c.written) + "</title>\n  </programme>\n");
@@ -228,6 +230,29 @@ TEST(ToXmltv, TitlesInUtf8OrInTheChosenPage) {
             EXPECT_EQ(summary.dropped_characters, c.dropped);
             EXPECT_EQ(summary.untitled, c.written.empty() ? 1u : 0u);
         }
+    }
+}
+
+TEST(ToXmltv, ManyRecordsSharingOneLongTitle) {
+    // Records may share one title record, so a channel's escaped titles can
+    // far outgrow its program data file (here 40 records of one 30,000-byte
+    // title, each byte escaped to six): the room for them grows as needed,
+    // in the one-step page path and in the UTF-8 one.
+    const std::string quotes(30000, '"');
+    std::string escaped;
+    for (std::size_t i = 0; i < quotes.size(); ++i) escaped += "&quot;";
+    for (const bool utf8 : {false, true}) {
+        const std::string title = utf8 ? quotes + "\xD0\x90" : quotes;
+        std::vector<GuideRecord> records;
+        for (int i = 0; i < 40; ++i) records.push_back({k2015_09_14_0600 + i * kMinute, title});
+        ToXmltvSummary summary;
+        std::string out;
+        ASSERT_TRUE(append_programmes_of(options_in(fixed(0)), "c", records, out, summary));
+        EXPECT_EQ(summary.programmes, 40u);
+        const std::string written = "<title>" + escaped + (utf8 ? "\xD0\x90" : "") + "</title>";
+        std::size_t found = 0;
+        for (std::size_t at = out.find(written); at != std::string::npos; at = out.find(written, at + 1)) ++found;
+        EXPECT_EQ(found, 40u) << utf8;
     }
 }
 
@@ -328,7 +353,7 @@ TEST(ToXmltv, DatesAndOffsetsChangingBetweenAStartAndItsStop) {
         }
         ToXmltvSummary summary;
         std::string out;
-        append_programmes_of(options_in(berlin()), "c", records, out, summary);
+        EXPECT_TRUE(append_programmes_of(options_in(berlin()), "c", records, out, summary));
         EXPECT_EQ(out, expected);
         EXPECT_EQ(summary.programmes, 5u);
         EXPECT_EQ(summary.skipped_times + summary.repeated_times + summary.same_start, 0u);
@@ -342,8 +367,9 @@ TEST(ToXmltv, StartsThatCannotBeWrittenInTheirZone) {
     constexpr FILETIME k10000_01_01 = 0x24C85A5ED1C04000ull;
     ToXmltvSummary summary;
     std::string out;
-    append_programmes_of(options_in(zone), "c", {{t + 61 * kMinute + 15 * 10'000'000, "x"}, {k10000_01_01 + 62 * kMinute, "y"}}, out,
-                         summary);
+    EXPECT_TRUE(append_programmes_of(options_in(zone), "c",
+                                     {{t + 61 * kMinute + 15 * 10'000'000, "x"}, {k10000_01_01 + 62 * kMinute, "y"}},
+                                     out, summary));
     EXPECT_EQ(out, "  <programme start=\"20150914060000 +0000\" channel=\"c\">\n    <title>x</title>\n  </programme>\n");
     EXPECT_EQ(summary.bad_start, 1u);
     EXPECT_EQ(summary.programmes, 1u);
@@ -429,7 +455,9 @@ TEST(ToXmltvRoundTrip, XmltvToPairsAndBackKeepsChannelsStartsAndTitles) {
     std::string text;
     append_xmltv_start(options, text, summary);
     for (const ChannelPair& pair : pairs) append_channel_of(options, pair.name, text, summary);
-    for (const ChannelPair& pair : pairs) append_programmes_of(options, pair.name, records_of(pair), text, summary);
+    for (const ChannelPair& pair : pairs) {
+        EXPECT_TRUE(append_programmes_of(options, pair.name, records_of(pair), text, summary));
+    }
     append_xmltv_end(text);
 
     const ReadBack before = read_xmltv(original);

@@ -36,7 +36,9 @@ bool write(const std::string& path, const ToXmltvOptions& options, const std::ve
     std::string text;
     append_xmltv_start(options, text, summary);
     for (const Channel& channel : channels) append_channel_of(options, channel.name, text, summary);
-    for (const Channel& channel : channels) append_programmes_of(options, channel.name, channel.records, text, summary);
+    for (const Channel& channel : channels) {
+        if (!append_programmes_of(options, channel.name, channel.records, text, summary)) return false;
+    }
     append_xmltv_end(text);
     std::ofstream file(path, std::ios::binary);
     file << text;

@@ -1,8 +1,11 @@
 #include "bridge/to_xmltv.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "xmltv/xmltv_writer.hpp"
 
@@ -40,18 +43,39 @@ bool write_start(const ZonedInstant& instant, XmltvTimeCache& recent, char* text
 }
 
 // A channel's titles, escaped, one after another: the first `size` bytes of
-// `bytes`, which has room for kMaxEscapedFromSize bytes a byte of all the
-// channel's titles (more than any title's escaped text takes: 6 bytes a
-// byte at the most, "&quot;"), made once and not zeroed, so that a title of
-// a single-byte page is written in place (write_xml_escaped_from).
+// `bytes`, which holds `capacity`, made without zeroing and grown by
+// make_room, so that a title of a single-byte page is written in place
+// (write_xml_escaped_from needs kMaxEscapedFromSize bytes a byte of room).
+// Records may share a title record, so the escaped titles of a channel are
+// not bounded by its program data file: every size is checked, and a
+// channel that would not fit is refused rather than written past its room.
 struct ChannelTitles {
     std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
     std::size_t size = 0;
 
-    explicit ChannelTitles(std::size_t title_bytes) : bytes(new char[kMaxEscapedFromSize * title_bytes + 1]) {}
+    // Room for `count` more bytes; false when it cannot be had.
+    bool make_room(std::size_t count) {
+        if (capacity - size >= count) return true;
+        if (count > SIZE_MAX - size) return false;
+        const std::size_t needed = size + count;
+        const std::size_t grown = capacity > SIZE_MAX / 2 ? SIZE_MAX : 2 * capacity;
+        const std::size_t new_capacity = grown > needed ? grown : needed;
+        std::unique_ptr<char[]> more(new (std::nothrow) char[new_capacity]);
+        if (more == nullptr) return false;
+        if (size != 0) std::memcpy(more.get(), bytes.get(), size);
+        bytes = std::move(more);
+        capacity = new_capacity;
+        return true;
+    }
     char* end() { return bytes.get() + size; }
     std::string_view text(std::size_t at, std::size_t count) const { return {bytes.get() + at, count}; }
 };
+
+// The room first made for a channel's titles, in bytes of the records'
+// titles (kMaxEscapedFromSize bytes each): enough for any guide that does
+// not share long titles among many records, which then grows it.
+constexpr std::size_t kFirstTitleRoom = 1u << 16;
 
 // A title as written: where its text is in the channel's titles, and what
 // it counts for each record that has it.
@@ -69,10 +93,11 @@ struct TitleScratch {
 };
 
 // Writes `title` (a record's bytes) at the end of `titles`: decoded and
-// escaped, or nothing when it is the gap title or blank once written.
-WrittenTitle write_title(const ToXmltvOptions& options, std::string_view title, ChannelTitles& titles,
-                         TitleScratch& scratch) {
-    WrittenTitle written{titles.size, 0, 0, EntryKind::programme, false};
+// escaped, or nothing when it is the gap title or blank once written. False
+// when `titles` cannot grow to hold it.
+bool write_title(const ToXmltvOptions& options, std::string_view title, ChannelTitles& titles,
+                 TitleScratch& scratch, WrittenTitle& written) {
+    written = WrittenTitle{titles.size, 0, 0, EntryKind::programme, false};
     written.utf8 = is_multibyte_utf8(title);
     // A title in a single-byte page is decoded and escaped in one step,
     // unless it is to be compared with the gap title.
@@ -84,15 +109,19 @@ WrittenTitle write_title(const ToXmltvOptions& options, std::string_view title, 
     }
     if (options.gap_title && title == *options.gap_title) {
         written.kind = EntryKind::gap;
-        return written;
+        return true;
     }
     if (in_page && options.charset != CodePage::utf_8) {
+        if (title.size() > SIZE_MAX / kMaxEscapedFromSize || !titles.make_room(kMaxEscapedFromSize * title.size())) {
+            return false;
+        }
         titles.size = static_cast<std::size_t>(
             write_xml_escaped_from(title, options.charset, titles.end(), written.dropped) - titles.bytes.get());
     } else {
         scratch.escaped.clear();
         append_xml_escaped(title, scratch.escaped, written.dropped);
-        std::memcpy(titles.end(), scratch.escaped.data(), scratch.escaped.size());
+        if (!titles.make_room(scratch.escaped.size())) return false;
+        if (!scratch.escaped.empty()) std::memcpy(titles.end(), scratch.escaped.data(), scratch.escaped.size());
         titles.size += scratch.escaped.size();
     }
     written.written_size = titles.size - written.at;
@@ -101,7 +130,7 @@ WrittenTitle write_title(const ToXmltvOptions& options, std::string_view title, 
         titles.size = written.at;
         written.written_size = 0;
     }
-    return written;
+    return true;
 }
 
 // Drops every entry at the same instant as the one before it (sorted),
@@ -137,13 +166,18 @@ void append_channel_of(const ToXmltvOptions& options, std::string_view name, std
     ++summary.channels;
 }
 
-void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
-                          const std::vector<GuideRecord>& records, XmltvText& out, ToXmltvSummary& summary) {
+namespace {
+
+bool write_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                         const std::vector<GuideRecord>& records, XmltvText& out, ToXmltvSummary& summary) {
     std::vector<Entry> entries;
     entries.reserve(records.size());
-    std::size_t title_bytes = 0;
+    std::uint64_t title_bytes = 0;
     for (const GuideRecord& record : records) title_bytes += record.title.size();
-    ChannelTitles titles(title_bytes);
+    ChannelTitles titles;
+    if (!titles.make_room(kMaxEscapedFromSize * (title_bytes < kFirstTitleRoom ? title_bytes : kFirstTitleRoom))) {
+        return false;
+    }
     TitleScratch scratch;
     XmltvTimeCache recent;  // the records mostly come in order, many to a day
     // Counted here and added to the summary at the end (the writes into the
@@ -162,7 +196,8 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
         counts.repeated_times += instant.repeated ? 1 : 0;
         counts.skipped_times += instant.skipped ? 1 : 0;
 
-        const WrittenTitle title = write_title(options, record.title, titles, scratch);
+        WrittenTitle title;
+        if (!write_title(options, record.title, titles, scratch, title)) return false;
         counts.utf8_titles += title.utf8 ? 1 : 0;
         entry.kind = title.kind;
         entry.title_at = title.at;
@@ -186,7 +221,10 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
     const std::string channel_text = programme_channel_text(id);
     // Every programme written into room made at once, for every entry as a
     // programme with a stop (each entry's title is its own in `titles`).
-    char* const first = out.room(entries.size() * programme_size(channel_text.size(), true, 0) + titles.size);
+    const std::uint64_t room =
+        std::uint64_t{entries.size()} * programme_size(channel_text.size(), true, 0) + titles.size;
+    if (room > SIZE_MAX - out.size) return false;
+    char* const first = out.room(static_cast<std::size_t>(room));
     char* next = first;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
@@ -199,13 +237,37 @@ void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
         ++summary.programmes;
     }
     out.size += static_cast<std::size_t>(next - first);
+    return true;
 }
 
-void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+}  // namespace
+
+bool append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                          const std::vector<GuideRecord>& records, XmltvText& out, ToXmltvSummary& summary) {
+    // Nothing of the channel is kept when it does not fit (the summary's
+    // counts are added only at its end).
+    const std::size_t size = out.size;
+    ToXmltvSummary counts = summary;
+    bool written = false;
+    try {
+        written = write_programmes_of(options, name, records, out, counts);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (!written) {
+        out.size = size;
+        return false;
+    }
+    summary = counts;
+    return true;
+}
+
+bool append_programmes_of(const ToXmltvOptions& options, std::string_view name,
                           const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary) {
     XmltvText text;
-    append_programmes_of(options, name, records, text, summary);
+    if (!append_programmes_of(options, name, records, text, summary)) return false;
     out += text.text();
+    return true;
 }
 
 void append_xmltv_end(std::string& out) { append_xmltv_footer(out); }

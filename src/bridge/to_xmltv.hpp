@@ -79,11 +79,15 @@ void append_channel_of(const ToXmltvOptions& options, std::string_view name, std
                        ToXmltvSummary& summary);
 
 // Appends the programmes of the channel named `name` from its records in
-// index order (any starts, any title bytes).
-void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
-                          const std::vector<GuideRecord>& records, XmltvText& out, ToXmltvSummary& summary);
-void append_programmes_of(const ToXmltvOptions& options, std::string_view name,
-                          const std::vector<GuideRecord>& records, std::string& out, ToXmltvSummary& summary);
+// index order (any starts, any title bytes). False, appending nothing and
+// counting nothing, when its text cannot be held in memory (records that
+// share a long title can ask for far more than their files hold).
+[[nodiscard]] bool append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                                        const std::vector<GuideRecord>& records, XmltvText& out,
+                                        ToXmltvSummary& summary);
+[[nodiscard]] bool append_programmes_of(const ToXmltvOptions& options, std::string_view name,
+                                        const std::vector<GuideRecord>& records, std::string& out,
+                                        ToXmltvSummary& summary);
 
 // Appends </tv>.
 void append_xmltv_end(std::string& out);

@@ -476,7 +476,10 @@ int run_to_xmltv(const ToJtvRequest& request) {
         totals.recovered_guides += pair.index_cut_short || pair.wrapped_offsets || pair.index_32bit;
         records.clear();
         for (const FieldRecord& record : pair.records) records.push_back({record.start, record.title});
-        append_programmes_of(options, guides[i]->channel, records, text, summary);
+        if (!append_programmes_of(options, guides[i]->channel, records, text, summary)) {
+            print_error(XmltvMessage::channel_too_large, {guides[i]->channel});
+            return kXmltvExitFailure;
+        }
         written = sink.take(text, false);
     }
     std::string end;

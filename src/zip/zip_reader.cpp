@@ -243,12 +243,9 @@ bool read_memory(void* context, std::uint64_t offset, std::uint8_t* out, std::si
 
 }  // namespace
 
-// Where minizip finds an entry again in the central directory, and its
-// compressed size as minizip reads it (a zip64 size only where unsigned long
-// has 32 bits).
+// Where minizip finds an entry again in the central directory.
 struct EntryPlace {
     unz64_file_pos position;
-    std::uint64_t compressed_size;
 };
 
 // One open archive: minizip's handle over the source, the listed entries and
@@ -325,7 +322,7 @@ ZipStatus ZipReaderState::list() {
         entry.uncompressed_size = info.uncompressed_size;
         take_zip64_sizes(extra.data(), info.size_file_extra, entry);
         entries.push_back(std::move(entry));
-        places.push_back({position, info.compressed_size});
+        places.push_back({position});
         // The count ends the list (a directory of exactly 65,535 entries
         // declares 0xFFFF, which minizip does not take as the end).
         if (entries.size() == global.number_entry) return {};
@@ -336,9 +333,9 @@ ZipStatus ZipReaderState::list() {
 
 // minizip finds the entry, checks its local header against the directory
 // and says where its compressed bytes start (opened raw: minizip inflates
-// nothing). They are read from there, as many as minizip takes the entry to
-// have, through the stream's windows (minizip's own raw reading copies a
-// byte at a time); zlib inflates them here, so that the data is checked
+// nothing). They are read from there, as many as the central directory
+// says the entry has, through the stream's windows (minizip's own raw
+// reading copies a byte at a time); zlib inflates them here, so that the data is checked
 // against the directory at every block: never past the declared size,
 // ending exactly there with deflate's last block, with the declared CRC-32.
 // (minizip's own inflating stops at the declared size without saying
@@ -356,7 +353,9 @@ ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
     if (unzGoToFilePos64(archive, &places[number].position) != UNZ_OK) return damaged();
     if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK) return damaged();
     std::uint64_t at = unzGetCurrentFileZStreamPos64(archive);
-    std::uint64_t left = places[number].compressed_size;
+    // The directory's size, its zip64 value where the 32-bit field holds the
+    // marker (as minizip 1.1 leaves it on 64-bit hosts): the same on every host.
+    std::uint64_t left = entry.compressed_size;
     unzCloseCurrentFile(archive);
 
     if (deflated) {
