@@ -207,7 +207,8 @@ bool sync_to_disk(File& file) {
 void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size) {
 #ifdef __linux__
     constexpr auto kLargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-    if (offset > kLargestOffset || size > kLargestOffset - offset) return;
+    // A size of 0 would mean "to the end of the file" to sync_file_range.
+    if (size == 0 || offset > kLargestOffset || size > kLargestOffset - offset) return;
     ::sync_file_range(file.descriptor_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
 #else
     (void)file;

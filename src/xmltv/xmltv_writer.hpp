@@ -79,7 +79,7 @@ void append_xml_characters(std::string_view text, std::string& out, std::uint32_
 
 // Text written in place: the first `size` bytes of `bytes`. The bytes past
 // them are room, kept when the text is taken and emptied (size = 0), so that
-// writing into it does not zero it first as growing a std::string would.
+// room used again is not zeroed again (growing it zeroes only the new part).
 struct XmltvText {
     std::string bytes;
     std::size_t size = 0;
