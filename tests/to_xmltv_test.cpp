@@ -256,6 +256,25 @@ TEST(ToXmltv, ManyRecordsSharingOneLongTitle) {
     }
 }
 
+TEST(ToXmltv, RunCountsGoOnPastTwoToTheThirtyTwo) {
+    // Records that share a title record count its dropped characters each:
+    // four channels of 32,768 records sharing one title of 32,768 control
+    // characters drop 2^32 of them. A count that wrapped to 0 would let
+    // --strict pass such a run, so the run's counts must hold more than 32
+    // bits. Rather than 4 GiB of titles, the counts start just below 2^32.
+    const FILETIME t = k2015_09_14_0600;
+    const std::vector<GuideRecord> records = {{t, "A\x01"}, {t, "B"}, {t + kMinute, "\xD0\x90\x02"}};
+    ToXmltvSummary summary;
+    constexpr std::uint64_t kBelow = 0xFFFF'FFFF;
+    summary.programmes = summary.same_start = summary.utf8_titles = summary.dropped_characters = kBelow;
+    std::string out;
+    ASSERT_TRUE(append_programmes_of(options_in(fixed(0)), "c", records, out, summary));
+    EXPECT_EQ(summary.programmes, kBelow + 2);
+    EXPECT_EQ(summary.same_start, kBelow + 1);
+    EXPECT_EQ(summary.utf8_titles, kBelow + 1);
+    EXPECT_EQ(summary.dropped_characters, kBelow + 2);
+}
+
 TEST(ToXmltv, GapAndUntitledEntriesEndTheProgrammeBeforeThemAndAreNotWritten) {
     const FILETIME t = k2015_09_14_0600;
     const std::string_view gap_cp1251 = "\xCF\xE5\xF0\xE5\xF0\xFB\xE2";  // "Перерыв"

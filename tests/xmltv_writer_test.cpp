@@ -81,13 +81,13 @@ TEST(XmltvWriterText, EscapesMarkupAndDropsWhatXmlCannotCarry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
         std::string out;
-        std::uint32_t dropped = 10;
+        std::uint64_t dropped = 10;
         append_xml_escaped(c.in, out, dropped);
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(dropped, 10 + c.dropped);
     }
     std::string kept;
-    std::uint32_t dropped = 0;
+    std::uint64_t dropped = 0;
     append_xml_characters("<&>\"\x01", kept, dropped);
     EXPECT_EQ(kept, "<&>\"");
     EXPECT_EQ(dropped, 1u);
@@ -112,10 +112,10 @@ TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
             std::string decoded;
             append_decoded(text, page, decoded);
             std::string expected = "x";
-            std::uint32_t expected_dropped = 5;
+            std::uint64_t expected_dropped = 5;
             append_xml_escaped(decoded, expected, expected_dropped);
             std::string out = "x";
-            std::uint32_t dropped = 5;
+            std::uint64_t dropped = 5;
             append_xml_escaped_from(text, page, out, dropped);
             EXPECT_EQ(out, expected) << text.size();
             EXPECT_EQ(dropped, expected_dropped) << text.size();
@@ -123,7 +123,7 @@ TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
     }
     // By hand: cp1251's А (0xC0) and я (0xFF), & and ", a control; 0x98 has no character.
     std::string out;
-    std::uint32_t dropped = 0;
+    std::uint64_t dropped = 0;
     append_xml_escaped_from("&\xC0\x01\"\xFF\x98", CodePage::cp1251, out, dropped);
     EXPECT_EQ(out, "&amp;\xD0\x90&quot;\xD1\x8F\xEF\xBF\xBD");
     EXPECT_EQ(dropped, 1u);
@@ -189,7 +189,7 @@ TEST(XmltvWriterTime, ATimeNotWrittenLeavesTheCacheRight) {
 
 TEST(XmltvWriterDocument, EachElementOnItsOwnLinesIndentedByTwoBlanks) {
     std::string out;
-    std::uint32_t dropped = 0;
+    std::uint64_t dropped = 0;
     append_xmltv_header("1.2 \"x\"", out, dropped);
     append_xmltv_channel("one.tv", "One & \x01Two", out, dropped);
     const XmltvStamp start{k2015_09_14_0600, 3 * 3600};
@@ -218,7 +218,7 @@ TEST(XmltvWriterDocument, AProgrammeWithATimeThatCannotBeWrittenAddsNothing) {
     const XmltvStamp good{k2015_09_14_0600, 0};
     const XmltvStamp bad{k10000_01_01, 0};
     std::string out = "before";
-    std::uint32_t dropped = 0;
+    std::uint64_t dropped = 0;
     EXPECT_FALSE(append_xmltv_programme("a", bad, nullptr, "\x01", out, dropped));
     EXPECT_FALSE(append_xmltv_programme("a", good, &bad, "\x01", out, dropped));
     EXPECT_EQ(out, "before");

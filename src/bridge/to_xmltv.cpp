@@ -82,7 +82,7 @@ constexpr std::size_t kFirstTitleRoom = 1u << 16;
 struct WrittenTitle {
     std::size_t at;  // its text: titles.text(at, written_size)
     std::size_t written_size;
-    std::uint32_t dropped;  // characters XML cannot carry
+    std::uint64_t dropped;  // characters XML cannot carry
     EntryKind kind;
     bool utf8;  // taken as UTF-8
 };
@@ -216,7 +216,7 @@ bool write_programmes_of(const ToXmltvOptions& options, std::string_view name,
 
     // The characters the id cannot carry were counted with its <channel>.
     std::string id;
-    std::uint32_t counted_in_the_channel = 0;
+    std::uint64_t counted_in_the_channel = 0;
     append_xml_escaped(channel_id(options, name), id, counted_in_the_channel);
     const std::string channel_text = programme_channel_text(id);
     // Every programme written into room made at once, for every entry as a

@@ -58,16 +58,16 @@ struct GuideRecord {
 
 // What the conversion did, over all channels.
 struct ToXmltvSummary {
-    std::uint32_t channels = 0;
-    std::uint32_t programmes = 0;    // <programme> elements written
-    std::uint32_t gap_entries = 0;   // entries with the gap title, used as a stop
-    std::uint32_t untitled = 0;      // entries with no title left, used as a stop
-    std::uint32_t same_start = 0;    // dropped: the same instant as an entry before them
-    std::uint32_t bad_start = 0;     // dropped: no instant, or a year past 9999
-    std::uint32_t repeated_times = 0;  // starts the clock read twice (autumn): first taken
-    std::uint32_t skipped_times = 0;   // starts the clock skipped (spring): moved on by the gap
-    std::uint32_t utf8_titles = 0;     // titles taken as UTF-8
-    std::uint32_t dropped_characters = 0;  // characters XML cannot carry, in titles, names and ids
+    std::uint64_t channels = 0;
+    std::uint64_t programmes = 0;    // <programme> elements written
+    std::uint64_t gap_entries = 0;   // entries with the gap title, used as a stop
+    std::uint64_t untitled = 0;      // entries with no title left, used as a stop
+    std::uint64_t same_start = 0;    // dropped: the same instant as an entry before them
+    std::uint64_t bad_start = 0;     // dropped: no instant, or a year past 9999
+    std::uint64_t repeated_times = 0;  // starts the clock read twice (autumn): first taken
+    std::uint64_t skipped_times = 0;   // starts the clock skipped (spring): moved on by the gap
+    std::uint64_t utf8_titles = 0;     // titles taken as UTF-8
+    std::uint64_t dropped_characters = 0;  // characters XML cannot carry, in titles, names and ids
 };
 
 // Appends the declaration, the DOCTYPE and <tv>.

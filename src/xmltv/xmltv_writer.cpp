@@ -71,7 +71,7 @@ std::size_t carried_length(std::string_view text, std::size_t& skipped) {
 // `escape`. Runs of bytes written as they are (ASCII, and well-formed
 // characters of more bytes that XML can carry) are appended whole; only a
 // dropped character or an entity ends a run.
-void append_carried(std::string_view text, bool escape, std::string& out, std::uint32_t& dropped) {
+void append_carried(std::string_view text, bool escape, std::string& out, std::uint64_t& dropped) {
     std::size_t run = 0;  // where the bytes not yet appended start
     std::size_t at = 0;
     while (at < text.size()) {
@@ -135,7 +135,7 @@ PageTexts make_page_texts(CodePage page) {
         std::string decoded;
         append_decoded(std::string_view(&one, 1), page, decoded);
         std::string written;
-        std::uint32_t dropped = 0;
+        std::uint64_t dropped = 0;
         append_carried(decoded, true, written, dropped);
         char bytes[kByteTextSize] = {};
         std::memcpy(bytes, written.data(), written.size());
@@ -194,11 +194,11 @@ bool append_xmltv_time(const XmltvStamp& time, std::string& out) {
     return true;
 }
 
-void append_xml_escaped(std::string_view text, std::string& out, std::uint32_t& dropped) {
+void append_xml_escaped(std::string_view text, std::string& out, std::uint64_t& dropped) {
     append_carried(text, true, out, dropped);
 }
 
-char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, std::uint32_t& dropped) {
+char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, std::uint64_t& dropped) {
     const PageTexts& texts = page_texts(page);
     char* next = out;
     ByteText seen = 0;  // every byte's value or-ed: its dropped bit tells whether to count them
@@ -223,7 +223,7 @@ char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, s
     return next;
 }
 
-void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint32_t& dropped) {
+void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint64_t& dropped) {
     if (page == CodePage::utf_8) {
         append_carried(bytes, true, out, dropped);
         return;
@@ -234,11 +234,11 @@ void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string&
     out.resize(begin + static_cast<std::size_t>(write_xml_escaped_from(bytes, page, first, dropped) - first));
 }
 
-void append_xml_characters(std::string_view text, std::string& out, std::uint32_t& dropped) {
+void append_xml_characters(std::string_view text, std::string& out, std::uint64_t& dropped) {
     append_carried(text, false, out, dropped);
 }
 
-void append_xmltv_header(std::string_view generator_version, std::string& out, std::uint32_t& dropped) {
+void append_xmltv_header(std::string_view generator_version, std::string& out, std::uint64_t& dropped) {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
            "<tv generator-info-name=\"skedmill-xmltv ";
@@ -247,7 +247,7 @@ void append_xmltv_header(std::string_view generator_version, std::string& out, s
 }
 
 void append_xmltv_channel(std::string_view id, std::string_view display_name, std::string& out,
-                          std::uint32_t& dropped) {
+                          std::uint64_t& dropped) {
     out += "  <channel id=\"";
     append_xml_escaped(id, out, dropped);
     out += "\">\n    <display-name>";
@@ -305,7 +305,7 @@ char* write_programme(char* at, std::string_view channel_text, const char* start
 }
 
 bool append_xmltv_programme(std::string_view channel_id, const XmltvStamp& start, const XmltvStamp* stop,
-                            std::string_view title, std::string& out, std::uint32_t& dropped) {
+                            std::string_view title, std::string& out, std::uint64_t& dropped) {
     XmltvTimeCache recent;
     char start_text[kXmltvTimeSize];
     char stop_text[kXmltvTimeSize];

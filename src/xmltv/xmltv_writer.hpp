@@ -57,12 +57,12 @@ bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text)
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and & < > " escaped: fit for character data and for an
 // attribute value in double quotes. Any bytes are safe to pass.
-void append_xml_escaped(std::string_view text, std::string& out, std::uint32_t& dropped);
+void append_xml_escaped(std::string_view text, std::string& out, std::uint64_t& dropped);
 
 // Appends `bytes` of `page` as append_xml_escaped appends their UTF-8
 // (append_decoded, codepages/code_pages.hpp): each byte's text is looked up
 // whole, for titles in a single-byte page.
-void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint32_t& dropped);
+void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint64_t& dropped);
 
 // The room write_xml_escaped_from needs for each byte of the title.
 constexpr std::size_t kMaxEscapedFromSize = 8;
@@ -71,11 +71,11 @@ constexpr std::size_t kMaxEscapedFromSize = 8;
 // to `out`, which must have room for kMaxEscapedFromSize bytes a byte of
 // `bytes`: each byte's text is stored as 8 bytes at once, the ones past it
 // overwritten by the next. Returns the end of what it wrote.
-char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, std::uint32_t& dropped);
+char* write_xml_escaped_from(std::string_view bytes, CodePage page, char* out, std::uint64_t& dropped);
 
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and nothing escaped: well-formed UTF-8 that XML can carry.
-void append_xml_characters(std::string_view text, std::string& out, std::uint32_t& dropped);
+void append_xml_characters(std::string_view text, std::string& out, std::uint64_t& dropped);
 
 // Text written in place: the first `size` bytes of `bytes`. The bytes past
 // them are room, kept when the text is taken and emptied (size = 0), so that
@@ -99,17 +99,17 @@ struct XmltvText {
 
 // Appends the declaration, the DOCTYPE and the <tv> start tag naming
 // "skedmill-xmltv " + `generator_version`.
-void append_xmltv_header(std::string_view generator_version, std::string& out, std::uint32_t& dropped);
+void append_xmltv_header(std::string_view generator_version, std::string& out, std::uint64_t& dropped);
 
 // Appends <channel id="ID"><display-name>NAME</display-name></channel>, on three lines.
 void append_xmltv_channel(std::string_view id, std::string_view display_name, std::string& out,
-                          std::uint32_t& dropped);
+                          std::uint64_t& dropped);
 
 // Appends a <programme> with its start, its stop when `stop` is not null, its
 // channel and its <title>. False, appending nothing, when a time cannot be
 // written (append_xmltv_time).
 bool append_xmltv_programme(std::string_view channel_id, const XmltvStamp& start, const XmltvStamp* stop,
-                            std::string_view title, std::string& out, std::uint32_t& dropped);
+                            std::string_view title, std::string& out, std::uint64_t& dropped);
 
 // The part of a channel's <programme> start tag from its channel attribute
 // on, with the <title> start tag after it: "\" channel=\"ID\">", a line end
