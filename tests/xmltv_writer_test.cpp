@@ -106,6 +106,10 @@ TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
         for (int byte = 0; byte < 256; ++byte) texts.push_back(every_byte.substr(static_cast<std::size_t>(byte), 1));
         texts.push_back(every_byte);
         texts.push_back("");
+        // Longer than the 64 KiB pieces a long text is escaped in.
+        std::string long_text;
+        for (int i = 0; i < 257; ++i) long_text += every_byte;
+        texts.push_back(long_text);
         // Entities, controls and letters at every place of the 4 bytes written a step.
         for (std::size_t lead = 0; lead < 8; ++lead) texts.push_back(std::string(lead, 'a') + "&\x98\"\xC0<\x01>\xFF");
         for (const std::string& text : texts) {

@@ -228,10 +228,16 @@ void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string&
         append_carried(bytes, true, out, dropped);
         return;
     }
-    const std::size_t begin = out.size();
-    out.resize(begin + kMaxEscapedFromSize * bytes.size());
-    char* const first = out.data() + begin;
-    out.resize(begin + static_cast<std::size_t>(write_xml_escaped_from(bytes, page, first, dropped) - first));
+    // In pieces, so that the room asked for (eight bytes a byte) cannot
+    // overflow a size_t whatever the input's size.
+    constexpr std::size_t kPiece = 64 * 1024;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::string_view piece = bytes.substr(at, kPiece);
+        const std::size_t begin = out.size();
+        out.resize(begin + kMaxEscapedFromSize * piece.size());
+        char* const first = out.data() + begin;
+        out.resize(begin + static_cast<std::size_t>(write_xml_escaped_from(piece, page, first, dropped) - first));
+    }
 }
 
 void append_xml_characters(std::string_view text, std::string& out, std::uint64_t& dropped) {
