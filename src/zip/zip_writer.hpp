@@ -3,8 +3,9 @@
 // fields, no comments, no data descriptors, nothing of zip64 (so every
 // reader takes it) up to 65,534 entries. Pure: the archive's bytes are
 // returned, in blocks that are never copied to make room for more (an
-// archive is never held twice over); the caller writes them to a file. The same entries in the same
-// order with the same timestamps always give the same bytes (for one zlib).
+// archive is never held twice over); the caller writes them to a file. The
+// same entries in the same order with the same timestamps always give the
+// same bytes (for one zlib).
 #pragma once
 
 #include <cstddef>
