@@ -26,11 +26,6 @@ const std::uint8_t* offset_field(const std::uint8_t* index_file, std::uint32_t i
     return start_time_field(index_file, i) + sizeof(FILETIME);
 }
 
-std::uint32_t load_le32(const std::uint8_t* in) {
-    return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-           static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
-}
-
 std::uint32_t stored_offset(const std::uint8_t* index_file, std::uint32_t i, bool wide) {
     return wide ? load_le32(offset_field(index_file, i)) : load_le16(offset_field(index_file, i));
 }

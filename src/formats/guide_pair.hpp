@@ -17,8 +17,10 @@
 // The header is "JTV 3.x TV Program Data" and three LF bytes, with no NUL.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,7 +38,7 @@ inline constexpr std::uint32_t kMaxTitleOffset = 65'535;
 // record at the highest offset with the longest length.
 inline constexpr std::size_t kMaxReachableProgramData = kMaxTitleOffset + kTitleLengthSize + 65'535;
 
-// Field codecs, composed byte by byte so they are right on any host.
+// Field codecs: little-endian whatever the host's byte order.
 inline void store_le16(std::uint8_t* out, std::uint16_t value) {
     out[0] = static_cast<std::uint8_t>(value);
     out[1] = static_cast<std::uint8_t>(value >> 8);
@@ -57,9 +59,23 @@ inline void store_le64(std::uint8_t* out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// Each byte shifted into its place and or-ed: the form compilers turn into
-// one load on a little-endian host (and a load and a byte swap on a big-endian one).
+// One load on a little-endian host; elsewhere each byte shifted into its
+// place and or-ed (a load and a byte swap where the host has one).
+inline std::uint32_t load_le32(const std::uint8_t* in) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t value;
+        std::memcpy(&value, in, sizeof value);
+        return value;
+    }
+    return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
+}
+
 inline std::uint64_t load_le64(const std::uint8_t* in) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t value;
+        std::memcpy(&value, in, sizeof value);
+        return value;
+    }
     return std::uint64_t{in[0]} | std::uint64_t{in[1]} << 8 | std::uint64_t{in[2]} << 16 |
            std::uint64_t{in[3]} << 24 | std::uint64_t{in[4]} << 32 | std::uint64_t{in[5]} << 40 |
            std::uint64_t{in[6]} << 48 | std::uint64_t{in[7]} << 56;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "formats/guide_pair.hpp"
+
 namespace skedmill {
 namespace {
 
@@ -111,28 +113,6 @@ bool read_integer(ListingReader& reader, std::uint16_t& out) {
     return true;
 }
 
-// The eight bytes at `bytes` as a little-endian number, on any host.
-std::uint64_t load_eight(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, bytes, sizeof word);  // one load
-    } else {
-        for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
-    }
-    return word;
-}
-
-// The four bytes at `bytes` as a little-endian number, on any host.
-std::uint32_t load_four(const std::uint8_t* bytes) {
-    std::uint32_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, bytes, sizeof word);  // one load
-    } else {
-        for (int i = 3; i >= 0; --i) word = word << 8 | bytes[i];
-    }
-    return word;
-}
-
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighs = 0x8080808080808080;
 
@@ -162,13 +142,13 @@ constexpr std::uint64_t kHighs = 0x8080808080808080;
                                                                       const std::uint8_t* line, ListingNumbers& out) {
     std::uint64_t failed = 0;
     for (int i = 0; i < 3; ++i) {
-        const std::uint64_t x = load_eight(line + shape.word_at[i]) ^ shape.expected[i];
+        const std::uint64_t x = load_le64(line + shape.word_at[i]) ^ shape.expected[i];
         failed |= ((x & (kOnes * 0x7F)) + shape.limits[i]) | x;
     }
     const std::uint8_t* const after = line + shape.length;
     if ((failed & kHighs) != 0 || is_digit(*after)) return nullptr;
     const auto number = [&](int j) {
-        std::uint32_t digits = (load_four(line + shape.number_at[j]) & 0x0F0F0F0F) << shape.number_shift[j];
+        std::uint32_t digits = (load_le32(line + shape.number_at[j]) & 0x0F0F0F0F) << shape.number_shift[j];
         digits = (digits * (10 << 8 | 1)) >> 8;
         return static_cast<std::uint16_t>(((digits & 0x00FF00FF) * (100 << 16 | 1)) >> 16);
     };
@@ -223,7 +203,7 @@ void keep_shape(ListingLineShape& shape, const ListingNumbers& numbers) {
     shape.word_at[1] = static_cast<std::uint8_t>(length < 16 ? length - 8 : 8);
     shape.word_at[2] = static_cast<std::uint8_t>(length - 8);
     for (int i = 0; i < 3; ++i) {
-        shape.expected[i] = load_eight(line + shape.word_at[i]);
+        shape.expected[i] = load_le64(line + shape.word_at[i]);
         const std::uint64_t at_blanks = shape.expected[i] ^ (kOnes * '0');  // 0x10 at a blank, else 0
         shape.limits[i] = (kOnes * 0x76) | (at_blanks >> 4) | (at_blanks >> 1);  // 0x7F at a blank
     }
@@ -276,7 +256,7 @@ constexpr std::uint8_t kShapeTries = 2;
 // after the buffer's end stop it there at the latest.
 const std::uint8_t* find_nul_or_lf(const std::uint8_t* bytes) {
     for (;; bytes += 8) {
-        const std::uint64_t word = load_eight(bytes);
+        const std::uint64_t word = load_le64(bytes);
         const std::uint64_t lfs = word ^ (kOnes * '\n');
         // Bit 7 of the first zero byte is set, and nothing below it.
         const std::uint64_t found = ((word - kOnes) & ~word & kHighs) | ((lfs - kOnes) & ~lfs & kHighs);
@@ -290,7 +270,7 @@ const std::uint8_t* find_nul_or_lf(const std::uint8_t* bytes) {
 // bytes between a title's NUL and its line's end.)
 const std::uint8_t* find_lf(const std::uint8_t* bytes, const std::uint8_t* end) {
     for (; bytes < end; bytes += 8) {
-        const std::uint64_t lfs = load_eight(bytes) ^ (kOnes * '\n');
+        const std::uint64_t lfs = load_le64(bytes) ^ (kOnes * '\n');
         const std::uint64_t found = (lfs - kOnes) & ~lfs & kHighs;
         if (found != 0) return bytes + std::countr_zero(found) / 8;
     }
