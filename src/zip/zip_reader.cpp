@@ -243,13 +243,8 @@ bool read_memory(void* context, std::uint64_t offset, std::uint8_t* out, std::si
 
 }  // namespace
 
-// Where minizip finds an entry again in the central directory.
-struct EntryPlace {
-    unz64_file_pos position;
-};
-
-// One open archive: minizip's handle over the source, the listed entries and
-// their places; the
+// One open archive: minizip's handle over the source, the listed entries
+// and, for each, where minizip finds it again in the central directory; the
 // stream's windows, and the two blocks an entry is read through (made at
 // the first read, kept for every entry after it; never cleared, as every
 // byte used is written first).
@@ -258,7 +253,7 @@ struct ZipReaderState {
     unzFile archive = nullptr;
     bool listed = false;  // the whole central directory was read
     std::vector<ZipEntry> entries;
-    std::vector<EntryPlace> places;
+    std::vector<unz64_file_pos> positions;
     std::unique_ptr<std::uint8_t[]> window_bytes;
     std::unique_ptr<char[]> compressed;
     std::unique_ptr<char[]> inflated;
@@ -283,7 +278,7 @@ struct ZipReaderState {
         archive = nullptr;
         listed = false;
         entries.clear();
-        places.clear();
+        positions.clear();
     }
 
     // An input error when read_at failed, `fault` otherwise.
@@ -322,7 +317,7 @@ ZipStatus ZipReaderState::list() {
         entry.uncompressed_size = info.uncompressed_size;
         take_zip64_sizes(extra.data(), info.size_file_extra, entry);
         entries.push_back(std::move(entry));
-        places.push_back({position});
+        positions.push_back(position);
         // The count ends the list (a directory of exactly 65,535 entries
         // declares 0xFFFF, which minizip does not take as the end).
         if (entries.size() == global.number_entry) return {};
@@ -350,7 +345,7 @@ ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
     const auto damaged = [&] { return ZipStatus{fault_or_input(ZipError::entry_damaged), number}; };
     int method = 0;
     int level = 0;
-    if (unzGoToFilePos64(archive, &places[number].position) != UNZ_OK) return damaged();
+    if (unzGoToFilePos64(archive, &positions[number]) != UNZ_OK) return damaged();
     if (unzOpenCurrentFile2(archive, &method, &level, 1) != UNZ_OK) return damaged();
     std::uint64_t at = unzGetCurrentFileZStreamPos64(archive);
     // The directory's size, its zip64 value where the 32-bit field holds the
