@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "formats/decimal.hpp"
 #include "formats/guide_pair.hpp"
 
 namespace skedmill {
@@ -406,18 +407,15 @@ namespace {
         std::memcpy(out, &digits, sizeof digits);
         return out + (std::endian::native == std::endian::little ? digits >> 24 : digits & 0xFF);
     }
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
     char* const end = out + (value < 1000 ? 3 : value < 10000 ? 4 : 5);
     char* next = end;
     while (value >= 100) {
         next -= 2;
-        std::memcpy(next, kPairs + 2 * (value % 100), 2);
+        std::memcpy(next, kDigitPairs + 2 * (value % 100), 2);
         value /= 100;
     }
     if (value >= 10) {
-        std::memcpy(next - 2, kPairs + 2 * value, 2);
+        std::memcpy(next - 2, kDigitPairs + 2 * value, 2);
     } else {
         next[-1] = static_cast<char>('0' + value);
     }

@@ -5,16 +5,12 @@
 #include <cstring>
 
 #include "codepages/code_pages.hpp"
+#include "formats/decimal.hpp"
 
 namespace skedmill {
 namespace {
 
-// "00" to "99", two characters each: a time's fields are written a pair at a time.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
+// A time's fields are written two digits at a time.
 char* put_pair(std::uint32_t value, char* out) {
     std::memcpy(out, kDigitPairs + 2 * value, 2);
     return out + 2;
