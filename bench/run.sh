@@ -10,6 +10,8 @@
 # Installs strace and Google Benchmark when missing (as root).
 #   bench/run.sh             PAIRS=500 WARMUP=50 by default
 #   PROGRAM=path/to/skedmill bench/run.sh   times another build of the program
+#   CALLGRIND=1 bench/run.sh   also counts each run's instructions and its
+#                              floor's with callgrind (installs valgrind)
 # As root the timings run at nice -20, so that other work on the machine
 # interrupts the runs less often (run to run, the ratios then move by about
 # 0.02 instead of 0.1 on a shared machine).
@@ -20,9 +22,10 @@ warmup=${WARMUP:-50}
 priority=()
 [[ $(id -u) == 0 ]] && priority=(nice -n -20)
 
-if ! command -v strace >/dev/null || ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
+if ! command -v strace >/dev/null || ! dpkg -s libbenchmark-dev >/dev/null 2>&1 ||
+   { [[ ${CALLGRIND:-} == 1 ]] && ! command -v valgrind >/dev/null; }; then
   apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends strace libbenchmark-dev
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends strace libbenchmark-dev valgrind
 fi
 
 cmake --preset bench >/dev/null
@@ -103,5 +106,30 @@ done
 for guide in a b c r; do
   for file in "$guide.ndx" "$guide.pdt" "x$guide.txt"; do cmp "$work/$file" "$work/$file.reference"; done
 done
+
+# Instructions do not depend on how busy or fast the machine is: the same
+# for the same build and input on any x86-64 host. (The floors' work is
+# nearly all the kernel's, which callgrind does not see: no ratio of the
+# two means anything, the program's own instructions an entry do.) Each run
+# starts from the files the timed runs left, as they did.
+if [[ ${CALLGRIND:-} == 1 ]]; then
+  echo
+  echo "instructions (callgrind, user space only); per entry = the program's beyond its floor's, a guide entry"
+  printf '%-11s %12s %12s %10s\n' run program floor "per entry"
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file="$work/run.cg" "$@" >/dev/null 2>&1 || true
+    callgrind_annotate "$work/run.cg" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }'
+  }
+  entries=(0 32755 32755 2900 2900 400 400 32755 32755)
+  for i in "${!names[@]}"; do
+    read -r -a command <<<"${commands[$i]}"
+    read -r -a floor <<<"${floors[$i]}"
+    ours=$(instructions "${command[@]}")
+    floors_own=$(instructions "${floor[@]}")
+    per_entry=-
+    ((entries[i] == 0)) || per_entry=$(((ours - floors_own) / entries[i]))
+    printf '%-11s %12s %12s %10s\n' "${names[$i]}" "$ours" "$floors_own" "$per_entry"
+  done
+fi
 echo
 "$tools/skedmill_formats_bench" --benchmark_min_time=0.5
