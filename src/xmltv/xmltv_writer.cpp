@@ -10,7 +10,7 @@
 namespace skedmill {
 namespace {
 
-// A time's fields are written two digits at a time.
+// A date's and an offset's fields are written two digits at a time.
 char* put_pair(std::uint32_t value, char* out) {
     std::memcpy(out, kDigitPairs + 2 * value, 2);
     return out + 2;
@@ -151,7 +151,7 @@ const PageTexts& page_texts(CodePage page) {
 
 }  // namespace
 
-bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text) {
+bool prepare_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache) {
     const std::int32_t offset = time.offset_seconds;
     if (offset != cache.offset_seconds || !cache.has_zone) {
         if (offset % 60 != 0 || offset < -14 * 3600 || offset > 14 * 3600) return false;
@@ -173,12 +173,6 @@ bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text)
         put_pair(date.day, put_pair(date.month, next));
         cache.day = day;
     }
-    std::memcpy(text, cache.date, sizeof cache.date);
-    const auto seconds_of_day = static_cast<std::uint32_t>((time.wall_clock - day * kTicksPerDay) / kTicksPerSecond);
-    const start_time_parts::Sixties minutes_of_day = start_time_parts::divide_by_60(seconds_of_day);
-    const start_time_parts::Sixties hours = start_time_parts::divide_by_60(minutes_of_day.quotient);
-    put_pair(minutes_of_day.remainder, put_pair(hours.remainder, put_pair(hours.quotient, text + sizeof cache.date)));
-    std::memcpy(text + kXmltvTimeSize - sizeof cache.zone, cache.zone, sizeof cache.zone);
     return true;
 }
 
@@ -257,53 +251,17 @@ void append_xmltv_channel(std::string_view id, std::string_view display_name, st
     out += "</display-name>\n  </channel>\n";
 }
 
-namespace {
-
-constexpr char kProgrammeStart[] = "  <programme start=\"";
-constexpr char kProgrammeStop[] = "\" stop=\"";
-constexpr char kProgrammeChannel[] = "\" channel=\"";
-constexpr char kProgrammeTitle[] = "\">\n    <title>";
-constexpr char kProgrammeEnd[] = "</title>\n  </programme>\n";
-
-// A fixed piece copied by its size known here (no call), its NUL left out.
-template <std::size_t N>
-char* put_fixed(char* at, const char (&piece)[N]) {
-    std::memcpy(at, piece, N - 1);
-    return at + N - 1;
-}
-
-char* put(char* at, std::string_view piece) {
-    if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
-    return at + piece.size();
-}
-
-}  // namespace
-
 std::string programme_channel_text(std::string_view escaped_id) {
-    std::string text = kProgrammeChannel;
+    std::string text = programme_parts::kChannel;
     text += escaped_id;
-    text += kProgrammeTitle;
+    text += programme_parts::kTitle;
     return text;
 }
 
 std::size_t programme_size(std::size_t channel_text_size, bool has_stop, std::size_t title_size) {
-    return sizeof kProgrammeStart - 1 + kXmltvTimeSize + (has_stop ? sizeof kProgrammeStop - 1 + kXmltvTimeSize : 0) +
-           channel_text_size + title_size + sizeof kProgrammeEnd - 1;
-}
-
-char* write_programme(char* at, std::string_view channel_text, const char* start, const char* stop,
-                      std::string_view title) {
-    char* next = put_fixed(at, kProgrammeStart);
-    std::memcpy(next, start, kXmltvTimeSize);
-    next += kXmltvTimeSize;
-    if (stop != nullptr) {
-        next = put_fixed(next, kProgrammeStop);
-        std::memcpy(next, stop, kXmltvTimeSize);
-        next += kXmltvTimeSize;
-    }
-    next = put(next, channel_text);
-    next = put(next, title);
-    return put_fixed(next, kProgrammeEnd);
+    using namespace programme_parts;
+    return sizeof kStart - 1 + kXmltvTimeSize + (has_stop ? sizeof kStop - 1 + kXmltvTimeSize : 0) +
+           channel_text_size + title_size + sizeof kEnd - 1;
 }
 
 bool append_xmltv_programme(std::string_view channel_id, const XmltvStamp& start, const XmltvStamp* stop,

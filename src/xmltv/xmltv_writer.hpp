@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "codepages/code_pages.hpp"
+#include "formats/decimal.hpp"
 #include "formats/start_time.hpp"
 
 namespace skedmill {
@@ -49,10 +50,32 @@ struct XmltvTimeCache {
     char zone[6] = {};                // " +hhmm"
 };
 
+// Makes `cache` hold the date and the offset of `time`. False when they
+// cannot be written (append_xmltv_time); the cache stays valid either way.
+bool prepare_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache);
+
 // As append_xmltv_time, writing the kXmltvTimeSize characters to `text`
 // (nothing when false), the date and the offset taken from `cache` when
 // they are the ones written before. Gives the same text in any order.
-bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text);
+// Inline: a time of the day and the offset written before takes no call.
+inline bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char* text) {
+    // Below 2^25 whatever the ticks, so never the cache's "none yet".
+    const FILETIME day = time.wall_clock / kTicksPerDay;
+    if ((day != cache.day || time.offset_seconds != cache.offset_seconds || !cache.has_zone) &&
+        !prepare_xmltv_time(time, cache)) {
+        return false;
+    }
+    std::memcpy(text, cache.date, sizeof cache.date);
+    const auto seconds_of_day = static_cast<std::uint32_t>((time.wall_clock - day * kTicksPerDay) / kTicksPerSecond);
+    const start_time_parts::Sixties minutes_of_day = start_time_parts::divide_by_60(seconds_of_day);
+    const start_time_parts::Sixties hours = start_time_parts::divide_by_60(minutes_of_day.quotient);
+    char* const hhmmss = text + sizeof cache.date;
+    std::memcpy(hhmmss, kDigitPairs + 2 * hours.quotient, 2);
+    std::memcpy(hhmmss + 2, kDigitPairs + 2 * hours.remainder, 2);
+    std::memcpy(hhmmss + 4, kDigitPairs + 2 * minutes_of_day.remainder, 2);
+    std::memcpy(text + kXmltvTimeSize - sizeof cache.zone, cache.zone, sizeof cache.zone);
+    return true;
+}
 
 // Appends `text` with the characters above dropped (adding their number to
 // `dropped`) and & < > " escaped: fit for character data and for an
@@ -120,12 +143,47 @@ std::string programme_channel_text(std::string_view escaped_id);
 // The size of the <programme> write_programme writes.
 std::size_t programme_size(std::size_t channel_text_size, bool has_stop, std::size_t title_size);
 
+// The fixed pieces of a <programme>, and their copies by sizes known at
+// compile time (a few stores each, no call).
+namespace programme_parts {
+inline constexpr char kStart[] = "  <programme start=\"";
+inline constexpr char kStop[] = "\" stop=\"";
+inline constexpr char kChannel[] = "\" channel=\"";
+inline constexpr char kTitle[] = "\">\n    <title>";
+inline constexpr char kEnd[] = "</title>\n  </programme>\n";
+
+template <std::size_t N>
+char* put_fixed(char* at, const char (&piece)[N]) {  // the NUL left out
+    std::memcpy(at, piece, N - 1);
+    return at + N - 1;
+}
+
+inline char* put(char* at, std::string_view piece) {
+    if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+    return at + piece.size();
+}
+}  // namespace programme_parts
+
 // Writes a <programme> at `at`, which has room for programme_size bytes:
 // `start` and `stop` the kXmltvTimeSize characters write_xmltv_time writes
 // (`stop` null: none), `channel_text` made by programme_channel_text and
 // `title` as append_xml_escaped writes it. Returns the end of what it wrote.
-char* write_programme(char* at, std::string_view channel_text, const char* start, const char* stop,
-                      std::string_view title);
+// Inline: a channel's programmes are written in one loop.
+inline char* write_programme(char* at, std::string_view channel_text, const char* start, const char* stop,
+                             std::string_view title) {
+    using namespace programme_parts;
+    char* next = put_fixed(at, kStart);
+    std::memcpy(next, start, kXmltvTimeSize);
+    next += kXmltvTimeSize;
+    if (stop != nullptr) {
+        next = put_fixed(next, kStop);
+        std::memcpy(next, stop, kXmltvTimeSize);
+        next += kXmltvTimeSize;
+    }
+    next = put(next, channel_text);
+    next = put(next, title);
+    return put_fixed(next, kEnd);
+}
 
 // Appends </tv>.
 void append_xmltv_footer(std::string& out);
