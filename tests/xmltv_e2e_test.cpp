@@ -446,12 +446,16 @@ TEST(XmltvToJtv, BadInputFailsWithALineAndWritesNothing) {
         {kGuide, {"--charset", "cp437"},
          "skedmill-xmltv: unknown code page 'cp437' (known: cp1251, cp866, koi8-r, koi8-u, iso-8859-5, cp1252, utf-8)\n"},
         // Past the fixed offsets' range; a directory of the database; a step out of
-        // it; a rule with one change; a name without its offset.
+        // it; a rule with one change, with a change on day J0, in month 0 (which
+        // the C library would take as no summer time at all); a name without its
+        // offset.
         {kGuide, {"--tz", "+15:00"}, unknown_zone_line("+15:00")},
         {kGuide, {"--tz", "Mars/Olympus"}, unknown_zone_line("Mars/Olympus")},
         {kGuide, {"--tz", "Europe"}, unknown_zone_line("Europe")},
         {kGuide, {"--tz", "../../../etc/passwd"}, unknown_zone_line("../../../etc/passwd")},
         {kGuide, {"--tz", "CET-1CEST,M3.5.0"}, unknown_zone_line("CET-1CEST,M3.5.0")},
+        {kGuide, {"--tz", "CET-1CEST,J0,J300"}, unknown_zone_line("CET-1CEST,J0,J300")},
+        {kGuide, {"--tz", "CET-1CEST,M0.5.0,M10.5.0/3"}, unknown_zone_line("CET-1CEST,M0.5.0,M10.5.0/3")},
         {kGuide, {"--tz", "MSK"}, unknown_zone_line("MSK")},
     };
     for (const auto& c : cases) {

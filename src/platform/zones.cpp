@@ -25,8 +25,8 @@ struct RuleReader {
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
     static bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-    // 1..`most` digits, their value at most `largest`.
-    bool number(std::size_t most, std::uint32_t largest) {
+    // 1..`most` digits, their value from `smallest` to `largest`.
+    bool number(std::size_t most, std::uint32_t largest, std::uint32_t smallest = 0) {
         std::uint32_t value = 0;
         std::size_t digits = 0;
         while (at < text.size() && is_digit(text[at]) && digits < most) {
@@ -34,7 +34,7 @@ struct RuleReader {
             ++at;
             ++digits;
         }
-        return digits > 0 && value <= largest;
+        return digits > 0 && value >= smallest && value <= largest;
     }
 
     bool zone_name() {
@@ -61,11 +61,14 @@ struct RuleReader {
         return true;
     }
 
+    // Jn (n from 1: February 29 never counted), n (from 0), Mm.w.d (the
+    // months from 1). The C library takes a J0 or a month 0 as no change at
+    // all, so such a rule would drop its summer time without a word.
     bool change_rule() {
         if (take('J')) {
-            if (!number(3, 365)) return false;
+            if (!number(3, 365, 1)) return false;
         } else if (take('M')) {
-            if (!number(2, 12) || !take('.') || !number(1, 5) || !take('.') || !number(1, 6)) return false;
+            if (!number(2, 12, 1) || !take('.') || !number(1, 5) || !take('.') || !number(1, 6)) return false;
         } else if (!number(3, 365)) {
             return false;
         }

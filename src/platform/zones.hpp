@@ -37,7 +37,8 @@ std::int32_t local_zone_offset(std::int64_t unix_seconds);
 // Whether `rule` is a POSIX TZ rule: a standard name (three or more letters,
 // or <...> of letters, digits, + and -), its offset ([+-]h[h][:mm[:ss]]),
 // then optionally a daylight-saving name, its offset, and the two change
-// rules (Jn, n or Mm.w.d, each with an optional /time). Pure.
+// rules (J1..J365, 0..365 or Mm.w.d with m 1..12, w 1..5, d 0..6, each with
+// an optional /time). Pure.
 bool is_posix_zone_rule(const std::string& rule);
 
 }  // namespace skedmill::platform
