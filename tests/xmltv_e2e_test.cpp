@@ -241,6 +241,48 @@ TEST(XmltvToJtv, HostToolsAcceptTheZip) {
     EXPECT_EQ(info.output.substr(0, 20), "Sport.ndx\nSport.pdt\n");
 }
 
+// A zip archive without zip64 records holds 65,534 entries (its end record
+// counts them in 16 bits, and 65,535 there sends a reader to a zip64 record):
+// 32,767 channels are the most; one more refuses the run, where minizip would
+// have written an archive that no reader lists whole.
+TEST(XmltvToJtv, AZipHoldsAtMost32767Channels) {
+    for (const std::uint32_t channels : {32'767u, 32'768u}) {
+        SCOPED_TRACE(channels);
+        std::string guide = "<tv>\n";
+        for (std::uint32_t i = 0; i < channels; ++i) guide += "<channel id=\"c" + std::to_string(i) + "\"/>\n";
+        guide += "</tv>\n";
+        ScratchDirectory dir;
+        dir.write("in.xml", guide);
+        dir.write("out.zip", "previous output");
+        const ProcessResult run = xmltv(dir, {"to-jtv", "in.xml", "-o", "out.zip", "-q"});
+        if (channels == 32'768) {
+            EXPECT_EQ(run.errors,
+                      "skedmill-xmltv: more than 32,767 channels: a zip archive holds no more guides; give a directory "
+                      "(-o DIR/); nothing written\n");
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.xml", "out.zip"}));
+            EXPECT_EQ(dir.read("out.zip"), "previous output");
+            continue;
+        }
+        EXPECT_EQ(run.errors, "");
+        ASSERT_EQ(run.exit_status, 0);
+        // The end record, the archive's last 22 bytes: the entries on this
+        // disk and in all, at its bytes 8 and 10.
+        const std::string zip = dir.read("out.zip");
+        ASSERT_GT(zip.size(), 22u);
+        const auto entries_at = [&](std::size_t at) {
+            return static_cast<std::uint8_t>(zip[zip.size() - 22 + at]) |
+                   static_cast<std::uint8_t>(zip[zip.size() - 22 + at + 1]) << 8;
+        };
+        EXPECT_EQ(entries_at(8), 65'534);
+        EXPECT_EQ(entries_at(10), 65'534);
+        if (on_path("unzip")) {
+            const ProcessResult tested = run_command(dir.path(), {"unzip", "-tq", "out.zip"});
+            EXPECT_EQ(tested.exit_status, 0) << tested.output << tested.errors;
+        }
+    }
+}
+
 TEST(XmltvToJtv, SourceDateEpochGivesTheSameBytesOnEveryRun) {
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);

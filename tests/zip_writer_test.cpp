@@ -286,6 +286,23 @@ TEST(ZipWriter, SameEntriesGiveTheSameBytesAndTheWriterStartsAfreshAfterFinish) 
     EXPECT_EQ(out.size(), 22u);
 }
 
+// The end record counts entries in 16 bits, and 65,535 there sends a reader
+// to a zip64 record, which the writer does not make: the 65,535th entry is
+// refused and the archive goes on, its 65,534 entries counted right.
+TEST(ZipWriter, AtMost65534Entries) {
+    ZipWriter writer;
+    for (std::uint32_t i = 0; i < 65'534; ++i) ASSERT_TRUE(writer.add(std::to_string(i), false, "", kTime)) << i;
+    EXPECT_FALSE(writer.add("one too many", false, "", kTime));
+    std::string archive;
+    ASSERT_TRUE(writer.finish(archive));
+    ASSERT_GT(archive.size(), 22u);
+    const std::string end = archive.substr(archive.size() - 22);
+    EXPECT_EQ(end.substr(0, 4), std::string("PK\x05\x06", 4));
+    EXPECT_EQ(end.substr(8, 4), "\xFE\xFF\xFE\xFF");  // on this disk, and in all
+    // After finish the writer starts afresh, its count with it.
+    EXPECT_TRUE(writer.add("again", false, "", kTime));
+}
+
 TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone) {
     ZipWriter writer;
     std::string archive;

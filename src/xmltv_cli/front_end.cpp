@@ -245,12 +245,20 @@ struct ZipSink {
     ZipWriter zip;
     bool names_utf8;
     ZipTimestamp timestamp;
+    std::uint32_t entries = 0;
+    bool full = false;  // a pair was refused: the archive holds no more entries
 };
 
 // Adds NAME.ndx and NAME.pdt of a pair; the pairs come in name order.
 bool add_pair_to_zip(void* context, const ChannelPair& pair) {
     auto& sink = *static_cast<ZipSink*>(context);
-    for (const GuideFile& file : files_of(pair)) {
+    const auto files = files_of(pair);
+    if (kMaxZipEntries - sink.entries < std::size(files)) {
+        sink.full = true;
+        return false;
+    }
+    sink.entries += static_cast<std::uint32_t>(std::size(files));
+    for (const GuideFile& file : files) {
         // The builder made every name fit the page: nothing is replaced.
         std::string name;
         std::uint32_t replaced = 0;
@@ -301,7 +309,9 @@ int run_to_jtv(const ToJtvRequest& request) {
     const bool built = kind == OutputKind::zip ? builder.finish(add_pair_to_zip, &zip, summary)
                                                : builder.finish(keep_pair, &pairs, summary);
     if (!built) {
-        print_error(kind == OutputKind::zip ? XmltvMessage::zip_failed : XmltvMessage::conversion_failed);
+        print_error(kind == OutputKind::directory ? XmltvMessage::conversion_failed
+                    : zip.full                    ? XmltvMessage::zip_full
+                                                  : XmltvMessage::zip_failed);
         return kXmltvExitFailure;
     }
     if (!request.quiet) print_summary(summary, options.charset);

@@ -135,6 +135,7 @@ struct ZipWriterState {
     std::size_t block_size = kZipBlockSize;
     MemoryFile file;
     zipFile archive = nullptr;
+    std::uint32_t entries = 0;  // added to `archive`
     bool failed = false;  // a library call failed: finish refuses the archive
 
     ~ZipWriterState() {
@@ -170,7 +171,7 @@ bool ZipWriter::add(std::string_view name, bool name_is_utf8, std::string_view d
     if (name.empty() || name.size() > 0xFFFF || name.find('\0') != std::string_view::npos ||
         !dos_fields_of(timestamp, info.tmz_date))
         return false;
-    if (state_->failed || !state_->open()) return false;
+    if (state_->failed || !state_->open() || state_->entries == kMaxZipEntries) return false;
     const std::string c_name(name);
     // minizip 1.1 copies these flags into the local header and the central
     // directory alike. (Some later releases also set bit 11 by themselves on
@@ -190,6 +191,7 @@ bool ZipWriter::add(std::string_view name, bool name_is_utf8, std::string_view d
     }
     if (status == ZIP_OK) status = zipCloseFileInZip(state_->archive);
     if (status != ZIP_OK) state_->failed = true;
+    state_->entries += status == ZIP_OK ? 1 : 0;
     return status == ZIP_OK;
 }
 
@@ -205,6 +207,7 @@ bool ZipWriter::finish(std::vector<std::string>& blocks) {
         blocks = std::move(file.blocks);
     }
     file = MemoryFile{state_->block_size, {}, 0, 0};
+    state_->entries = 0;
     state_->failed = false;
     return good;
 }

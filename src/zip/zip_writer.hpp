@@ -28,6 +28,11 @@ struct ZipTimestamp {
 // The size of the blocks an archive is kept in while it is made.
 constexpr std::size_t kZipBlockSize = 1u << 20;
 
+// The most entries an archive without zip64 records holds: the end record
+// counts them in 16 bits, and 65,535 there tells a reader to look for a
+// zip64 record instead.
+constexpr std::uint32_t kMaxZipEntries = 65'534;
+
 struct ZipWriterState;  // the zip library's handle, hidden
 
 class ZipWriter {
@@ -45,10 +50,10 @@ public:
     // otherwise it is clear (readers then decode the name in their DOS code
     // page: CP866 for jtv.zip). False, and nothing added, for a name that is
     // empty, holds a NUL byte or is longer than 65,535 bytes, or a timestamp
-    // that is not on the calendar (month 13, February 30, second 60, ...):
-    // the archive goes on. False also when the library failed (out of
-    // memory, an entry of 4 GiB or more): the archive is then unusable and
-    // finish fails.
+    // that is not on the calendar (month 13, February 30, second 60, ...),
+    // or past kMaxZipEntries entries: the archive goes on. False also when
+    // the library failed (out of memory, an entry of 4 GiB or more): the
+    // archive is then unusable and finish fails.
     bool add(std::string_view name, bool name_is_utf8, std::string_view data, const ZipTimestamp& timestamp);
 
     // Ends the archive and moves its bytes to `blocks`, one after another,
