@@ -344,6 +344,33 @@ TEST(XmltvToJtv, DirectoryWithOtherFilesIsNeverReplaced) {
     EXPECT_EQ(dir.read("home/notes.txt"), "keep me");
 }
 
+// A directory output named by a symbolic link is refused, with or without a
+// slash after it: the swap of names that replaces a directory whole would
+// have emptied the directory the link points to and put a new one beside it.
+TEST(XmltvToJtv, OutputDirectoryNamedByALinkIsRefused) {
+    if (runs_windows_program()) GTEST_SKIP() << "the links are made by the host";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    std::filesystem::create_directory(dir.file("real"));
+    dir.write("real/Old.ndx", "old index");
+    dir.write("real/Old.pdt", "old program data");
+    std::filesystem::create_directory_symlink("real", dir.file("link"));
+    for (const std::string output : {"link", "link/"}) {
+        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", output, "-q"});
+        EXPECT_EQ(run.errors, "skedmill-xmltv: output directory " + output +
+                                  " is a symbolic link; give the directory it points to; nothing written\n");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "link", "real"}));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+        EXPECT_EQ(names_in(dir, "real"), (std::vector<std::string>{"Old.ndx", "Old.pdt"}));
+        EXPECT_EQ(dir.read("real/Old.ndx"), "old index");
+    }
+    // The directory it points to is replaced as any other.
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "real", "-q"}).exit_status, 0);
+    EXPECT_EQ(names_in(dir, "real"), (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+}
+
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
     if (program_under_test().skedmill.empty()) GTEST_SKIP() << "no --skedmill given";
     ScratchDirectory dir;

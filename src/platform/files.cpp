@@ -229,17 +229,27 @@ void write_standard_error(std::string_view text) {
 #ifdef _WIN32
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
-PathKind path_kind(const std::string& given_path) {
-    // The C runtime's stat refuses a directory named with a separator at its
-    // end ("guides/"), which POSIX takes; a drive's root keeps its own.
-    std::string path = given_path;
+// The C runtime's stat refuses a directory named with a separator at its
+// end ("guides/"), which POSIX takes: the name without them (a drive's root
+// keeps its own).
+static std::string without_trailing_separators(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') && !(path.size() == 3 && path[1] == ':')) {
         path.pop_back();
     }
+    return path;
+}
+
+PathKind path_kind(const std::string& given_path) {
+    const std::string path = without_trailing_separators(given_path);
     struct _stat64 status;
     if (_wstat64(windows_name(path).c_str(), &status) != 0) return PathKind::missing;
     if ((status.st_mode & _S_IFMT) == _S_IFDIR) return PathKind::directory;
     return (status.st_mode & _S_IFMT) == _S_IFREG ? PathKind::file : PathKind::other;
+}
+
+bool is_link(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(windows_name(without_trailing_separators(path)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 bool make_directory(const std::string& path) { return _wmkdir(windows_name(path).c_str()) == 0; }
@@ -285,6 +295,14 @@ PathKind path_kind(const std::string& path) {
     if (::stat(path.c_str(), &status) != 0) return PathKind::missing;
     if (S_ISDIR(status.st_mode)) return PathKind::directory;
     return S_ISREG(status.st_mode) ? PathKind::file : PathKind::other;
+}
+
+bool is_link(const std::string& given_path) {
+    // lstat follows a link named with a slash at its end ("guides/").
+    std::string path = given_path;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 bool make_directory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }

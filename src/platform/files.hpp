@@ -111,6 +111,10 @@ enum class PathKind : std::uint8_t { missing, file, directory, other };
 // cannot be looked at.
 PathKind path_kind(const std::string& path);
 
+// True when the name itself is a symbolic link (on Windows, any reparse
+// point: a symbolic link or a junction), whatever it points to.
+bool is_link(const std::string& path);
+
 // Makes a new directory (0777 less the umask on POSIX); false when the name
 // is taken or the directory cannot be made.
 bool make_directory(const std::string& path);

@@ -338,6 +338,9 @@ int run_to_jtv(const ToJtvRequest& request) {
         case OutputResult::directory_not_ours:
             print_error(XmltvMessage::output_directory_not_ours, {request.output});
             return kXmltvExitFailure;
+        case OutputResult::directory_is_link:
+            print_error(XmltvMessage::output_directory_link, {request.output});
+            return kXmltvExitFailure;
         case OutputResult::unwritable: break;
     }
     print_error(XmltvMessage::output_unwritable, {request.output});

@@ -54,6 +54,7 @@ enum class XmltvMessage : std::uint8_t {
     channel_too_large,
     output_unwritable,
     output_directory_not_ours,
+    output_directory_link,
     old_output_left,
     strict_refused,
     // Progress and summary.
@@ -209,6 +210,8 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::output_unwritable, "cannot write {}; nothing written"},
     {XmltvMessage::output_directory_not_ours,
      "output directory {} holds more than .ndx and .pdt files; give a new or empty directory"},
+    {XmltvMessage::output_directory_link,
+     "output directory {} is a symbolic link; give the directory it points to; nothing written"},
     {XmltvMessage::old_output_left, "the previous output is left in {}"},
     {XmltvMessage::strict_refused, "--strict: programmes were dropped or changed; nothing written"},
     {XmltvMessage::progress, "\rreading: {} MiB"},

@@ -114,6 +114,9 @@ OutputResult write_file_whole(const std::string& target, const std::vector<std::
 OutputResult write_directory_whole(const std::string& given_target, const std::vector<ChannelPair>& pairs,
                                    std::string& left_at) {
     const std::string target = without_trailing_slashes(given_target);
+    // The swap below moves the name aside and empties what it names: through
+    // a link, that would empty the directory it points to and leave the link.
+    if (platform::is_link(target)) return OutputResult::directory_is_link;
     std::vector<std::string> old_names;
     const platform::PathKind existing = platform::path_kind(target);
     if (existing == platform::PathKind::directory && !only_guide_files(target, old_names)) {

@@ -26,6 +26,7 @@ enum class OutputResult : std::uint8_t {
     written,
     unwritable,          // nothing changed at the target
     directory_not_ours,  // the target directory holds other things than guide pairs; untouched
+    directory_is_link,   // the target is a symbolic link: the directory it points to is not ours to swap; untouched
     old_left,            // written, but the previous directory stayed under `left_at`
 };
 
