@@ -850,6 +850,37 @@ TEST(XmltvToXmltv, RoundTripThroughZipToFileGzipAndStandardOutput) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"back.xml", "back.xml.gz", "guide.xml", "gzipped.xml", "jtv.zip"}));
 }
 
+// Whatever goes to standard output, a write that fails there (a full disk)
+// fails the run: the document as it comes, held to the end under --strict or
+// gzipped, check's lines and JSON, the help and the version.
+TEST(XmltvFrontEnd, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    if (runs_windows_program() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    const std::vector<std::string> runs[] = {
+        {"to-xmltv", "jtv.zip", "-o", "-", "--tz", "UTC", "-q"},
+        {"to-xmltv", "jtv.zip", "-o", "-", "--tz", "UTC", "-q", "--strict"},
+        {"to-xmltv", "jtv.zip", "-o", "-", "--tz", "UTC", "-q", "--gzip"},
+        {"check", "jtv.zip"},
+        {"check", "jtv.zip", "--json"},
+        {"--help"},
+        {"--version"},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments.front() + " " + arguments.back());
+        // sh -c 'exec "$@" >/dev/full' sh RUNNER... PROGRAM ARGUMENTS...
+        std::vector<std::string> words{"sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+        words.insert(words.end(), program_under_test().runner.begin(), program_under_test().runner.end());
+        words.push_back(program_under_test().program);
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const ProcessResult run = run_command(dir.path(), words);
+        EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write to standard output\n");
+        EXPECT_EQ(run.exit_status, 1);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip"}));
+}
+
 TEST(XmltvToXmltv, DirectoryAndPairsByNameGiveTheSameDocument) {
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);

@@ -8,6 +8,8 @@
 namespace skedmill {
 namespace {
 
+// A line that cannot be written has nowhere to be reported: the exit status
+// tells the conversion's outcome either way.
 void print_line(Message message, std::uint32_t number = 0) {
     platform::write_standard_output(message_text(message, number) + "\r\n");
 }

@@ -173,13 +173,13 @@ bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t
 
 bool file_size(File& file, std::uint64_t& size) { return sys_file_size(file.descriptor_, size); }
 
-void write_standard_output(std::string_view text) {
+bool write_standard_output(std::string_view text) {
 #ifdef _WIN32
     static const bool binary = (_setmode(_fileno(stdout), _O_BINARY), true);
     (void)binary;
 #endif
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written;
 }
 
 File standard_input() {

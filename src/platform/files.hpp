@@ -75,9 +75,10 @@ bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t
 bool file_size(File& file, std::uint64_t& size);
 
 // Writes to standard output unchanged (no line-end translation on any host)
-// and at once. A failure has nowhere to be reported: nothing ever goes to
-// standard error, and the exit status still tells the outcome.
-void write_standard_output(std::string_view text);
+// and at once. False when not all of it could be written. (skedmill has
+// nowhere to report that: nothing of it ever goes to standard error, and its
+// exit status still tells the conversion's outcome.)
+bool write_standard_output(std::string_view text);
 
 // Standard input in binary mode, as a File of its own (closing it leaves the
 // process's standard input open). Not open when there is none.

@@ -364,6 +364,7 @@ struct XmltvSink {
     PendingFile file;
     GzipWriter compressor;
     std::string bytes;  // compressed or held bytes not yet written
+    bool standard_output_failed = false;
 
     // Takes `text` (emptied) and writes what is due; false on a failure.
     bool take(XmltvText& text, bool last) {
@@ -377,8 +378,7 @@ struct XmltvSink {
     bool take_text(std::string_view text, bool last) {
         if (!gzip && !hold) {  // plain text written as it comes: no copy
             if (!to_standard_output) return file.write(text);
-            platform::write_standard_output(text);
-            return true;
+            return write_out(text);
         }
         if (gzip) {
             if (!compressor.append(text, bytes) || (last && !compressor.finish(bytes))) return false;
@@ -387,12 +387,17 @@ struct XmltvSink {
         }
         if (hold && !last) return true;
         if (to_standard_output) {
-            if (!hold) platform::write_standard_output(bytes);
+            if (!hold && !write_out(bytes)) return false;
         } else if (!file.write(bytes)) {
             return false;
         }
         if (!hold) bytes.clear();
         return true;
+    }
+
+    bool write_out(std::string_view text) {
+        standard_output_failed = !platform::write_standard_output(text);
+        return !standard_output_failed;
     }
 };
 
@@ -500,7 +505,10 @@ int run_to_xmltv(const ToJtvRequest& request) {
     text.append(end);
     written = written && sink.take(text, true);
     if (!written) {
-        print_error(sink.gzip ? XmltvMessage::gzip_failed : XmltvMessage::output_unwritable, {request.output});
+        print_error(sink.standard_output_failed ? XmltvMessage::standard_output_unwritable
+                    : sink.gzip                 ? XmltvMessage::gzip_failed
+                                                : XmltvMessage::output_unwritable,
+                    {request.output});
         return kXmltvExitFailure;
     }
 
@@ -533,8 +541,9 @@ int run_to_xmltv(const ToJtvRequest& request) {
         return kXmltvExitFailure;
     }
     if (sink.to_standard_output) {
-        if (sink.hold) platform::write_standard_output(sink.bytes);
-        return 0;
+        if (!sink.hold || sink.write_out(sink.bytes)) return 0;
+        print_error(XmltvMessage::standard_output_unwritable);
+        return kXmltvExitFailure;
     }
     if (sink.file.commit()) return 0;
     print_error(XmltvMessage::output_unwritable, {request.output});
@@ -682,7 +691,10 @@ int run_check(const ToJtvRequest& request) {
     lines += xmltv_message(XmltvMessage::check_total, {number(checks.size()), number(readable), number(records),
                                                        number(inputs.lone_halves().size())}) +
              "\n";
-    platform::write_standard_output(request.json ? check_json(checks, inputs, readable, records) : lines);
+    if (!platform::write_standard_output(request.json ? check_json(checks, inputs, readable, records) : lines)) {
+        print_error(XmltvMessage::standard_output_unwritable);
+        return kXmltvExitFailure;
+    }
     const bool all_readable = readable == checks.size() && inputs.lone_halves().empty() && inputs.ambiguous() == 0;
     return all_readable ? 0 : kXmltvExitFailure;
 }
@@ -692,8 +704,14 @@ int run_check(const ToJtvRequest& request) {
 int run_xmltv_front_end(const std::vector<std::string>& arguments) {
     const ParsedCommand parsed = parse_command_line(arguments);
     switch (parsed.kind) {
-        case CommandKind::help: platform::write_standard_output(xmltv_message(XmltvMessage::help)); return 0;
-        case CommandKind::version: platform::write_standard_output(xmltv_message(XmltvMessage::version)); return 0;
+        case CommandKind::help:
+        case CommandKind::version:
+            if (platform::write_standard_output(
+                    xmltv_message(parsed.kind == CommandKind::help ? XmltvMessage::help : XmltvMessage::version))) {
+                return 0;
+            }
+            print_error(XmltvMessage::standard_output_unwritable);
+            return kXmltvExitFailure;
         case CommandKind::to_jtv: return run_to_jtv(parsed.request);
         case CommandKind::to_xmltv: return run_to_xmltv(parsed.request);
         case CommandKind::check: return run_check(parsed.request);
