@@ -899,6 +899,50 @@ TEST(ToJtvRoom, AtMost65535Records) {
     }
 }
 
+// A gap entry takes a record as a programme does: after 65,534 programmes
+// with stops, the gap after the last is the 65,535th record; after 65,535,
+// it is dropped for room, and counted so (--strict refuses that).
+TEST(ToJtvRoom, AGapEntryPastTheLastRecordIsDroppedAndCounted) {
+    for (const std::uint32_t count : {65'534u, 65'535u}) {
+        ToJtvOptions options;
+        options.gap_title = "Break";
+        JtvBuilder builder(options);
+        // Programme n from minute n to n + 1 after 1 May 00:00 (past May's 31
+        // days, in June): back to back, so the one gap is after the last.
+        for (std::uint32_t n = 0; n < count; ++n) {
+            const auto stamp = [](std::uint32_t minutes) {
+                char text[64];
+                std::snprintf(text, sizeof text, "2000%02u%02u%02u%02u00 +0000", 5u + (minutes >= 31 * 1440),
+                              minutes >= 31 * 1440 ? minutes / 1440 - 30 : minutes / 1440 + 1, minutes % 1440 / 60,
+                              minutes % 60);
+                return std::string(text);
+            };
+            builder.add_programme(programme("one", stamp(n), "x", stamp(n + 1)));
+        }
+        std::vector<ChannelPair> pairs;
+        ToJtvSummary summary;
+        ASSERT_TRUE(builder.finish(keep_pair, &pairs, summary));
+        const std::vector<Record> records = records_of(pairs.at(0));
+        const ChannelReport& report = summary.channels.at(0);
+        EXPECT_EQ(report.written, count);
+        EXPECT_EQ(report.no_room, 0u);
+        if (count == 65'534u) {
+            ASSERT_EQ(records.size(), 65'535u);
+            EXPECT_EQ(records.back(), (Record{kMay1 + 65'534 * kMinute, 26 + 3, "Break"}));
+            EXPECT_EQ(report.gaps, 1u);
+            EXPECT_EQ(report.gaps_no_room, 0u);
+            EXPECT_FALSE(summary.anything_dropped_or_changed());
+        } else {
+            ASSERT_EQ(records.size(), 65'535u);
+            EXPECT_EQ(records.back().title, "x");
+            EXPECT_EQ(report.gaps, 0u);
+            EXPECT_EQ(report.gaps_no_room, 1u);
+            EXPECT_EQ(report.first_dropped_start, kMay1 + 65'535 * kMinute);
+            EXPECT_TRUE(summary.anything_dropped_or_changed());
+        }
+    }
+}
+
 // ---- The summary -----------------------------------------------------------------
 
 TEST(ToJtvSummary, WhatStrictRefuses) {
@@ -915,6 +959,7 @@ TEST(ToJtvSummary, WhatStrictRefuses) {
         {"same start", [](ToJtvSummary& s) { s.channels[1].same_start = 1; }, true},
         {"no room", [](ToJtvSummary& s) { s.channels[1].no_room = 1; }, true},
         {"a gap entry dropped for room", [](ToJtvSummary& s) { s.channels[1].first_dropped_start = 1; }, true},
+        {"gap entries counted for room", [](ToJtvSummary& s) { s.channels[1].gaps_no_room = 1; }, true},
         {"title cut", [](ToJtvSummary& s) { s.channels[1].titles_cut = 1; }, true},
         {"'?' written", [](ToJtvSummary& s) { s.channels[1].replaced_characters = 1; }, true},
         {"renamed", [](ToJtvSummary& s) { s.channels[1].renamed = true; }, true},

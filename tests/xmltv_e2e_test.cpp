@@ -701,6 +701,37 @@ TEST(XmltvToJtv, ChannelReportsInTheSummary) {
     EXPECT_EQ(dir.read("out/Full.pdt").size(), 26u + 14 * 5001);
 }
 
+// 65,535 programmes back to back fill a guide's records: the gap entry after
+// the last one has no room. The summary says so, and --strict refuses it.
+TEST(XmltvToJtv, AGapEntryDroppedForRoomIsInTheSummary) {
+    std::string guide = "<tv>\n<channel id=\"c\"><display-name>C</display-name></channel>\n";
+    const auto stamp = [](std::uint32_t minutes) {  // minutes after 2024-01-01 00:00 (January's 31 days, then February)
+        const std::uint32_t day = minutes / 1440;
+        char text[32];
+        std::snprintf(text, sizeof text, "2024%02u%02u%02u%02u00", day < 31 ? 1u : 2u, day < 31 ? day + 1 : day - 30,
+                      minutes % 1440 / 60, minutes % 60);
+        return std::string(text);
+    };
+    for (std::uint32_t n = 0; n < 65'535; ++n) {
+        guide += "<programme start=\"" + stamp(n) + "\" stop=\"" + stamp(n + 1) + "\" channel=\"c\"><title>A</title></programme>\n";
+    }
+    guide += "</tv>\n";
+    ScratchDirectory dir;
+    dir.write("guide.xml", guide);
+    const std::string summary =
+        "skedmill-xmltv: channel C: 1 gap entries dropped for room in the guide\n"
+        "skedmill-xmltv: channel C: 65534 entries share an earlier title record, to fit\n"
+        "skedmill-xmltv: channels: 1, programmes kept: 65535 of 65535\n";
+    const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--gap-title", "Break"});
+    EXPECT_EQ(run.errors, summary);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(dir.read("out/C.ndx").size(), 2u + 65'535 * 12);
+    const ProcessResult strict = xmltv(dir, {"to-jtv", "guide.xml", "-o", "strict/", "--gap-title", "Break", "--strict"});
+    EXPECT_EQ(strict.errors, summary + "skedmill-xmltv: --strict: programmes were dropped or changed; nothing written\n");
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out"}));
+}
+
 // One programme a day at 23:30 and 00:30 UTC, from 10 to 13 December.
 const std::string kDaysGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tv>

@@ -569,9 +569,10 @@ void write_pair(const std::vector<PendingRecord>& records, const TitleTable& tit
     store_le16(reinterpret_cast<std::uint8_t*>(pair.index_file.data()), static_cast<std::uint16_t>(written));
     if (written < records.size()) {
         report.first_dropped_start = records[written].start;
-        report.no_room = static_cast<std::uint32_t>(
+        report.gaps_no_room = static_cast<std::uint32_t>(
             std::count_if(records.begin() + static_cast<std::ptrdiff_t>(written), records.end(),
-                          [](const PendingRecord& record) { return !record.gap; }));
+                          [](const PendingRecord& record) { return record.gap; }));
+        report.no_room = static_cast<std::uint32_t>(records.size() - written) - report.gaps_no_room;
     }
 }
 
@@ -580,7 +581,7 @@ void write_pair(const std::vector<PendingRecord>& records, const TitleTable& tit
 bool ToJtvSummary::anything_dropped_or_changed() const {
     if (no_title != 0 || bad_start != 0 || no_channel != 0) return true;
     return std::any_of(channels.begin(), channels.end(), [](const ChannelReport& channel) {
-        return channel.renamed || channel.same_start != 0 || channel.no_room != 0 ||
+        return channel.renamed || channel.same_start != 0 || channel.no_room != 0 || channel.gaps_no_room != 0 ||
                channel.first_dropped_start.has_value() || channel.titles_cut != 0 || channel.replaced_characters != 0;
     });
 }

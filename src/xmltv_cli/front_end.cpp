@@ -194,6 +194,9 @@ void print_summary(const ToJtvSummary& summary, CodePage charset) {
                         {channel.name, number(channel.replaced_characters), code_page_name(charset)});
         }
         if (channel.gaps) print_error(XmltvMessage::channel_gaps, {channel.name, number(channel.gaps)});
+        if (channel.gaps_no_room) {
+            print_error(XmltvMessage::channel_gaps_no_room, {channel.name, number(channel.gaps_no_room)});
+        }
         if (channel.shared_titles) {
             print_error(XmltvMessage::channel_shared_titles, {channel.name, number(channel.shared_titles)});
         }
