@@ -347,7 +347,9 @@ TEST(XmltvToJtv, DirectoryWithOtherFilesIsNeverReplaced) {
 // A directory output named by a symbolic link is refused, with or without a
 // slash after it: the swap of names that replaces a directory whole would
 // have emptied the directory the link points to and put a new one beside it.
-TEST(XmltvToJtv, OutputDirectoryNamedByALinkIsRefused) {
+// A zip named by a link replaces the link, as any file put in place by a
+// rename does; the file it pointed to stays as it was.
+TEST(XmltvToJtv, OutputNamedByALink) {
     if (runs_windows_program()) GTEST_SKIP() << "the links are made by the host";
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);
@@ -369,6 +371,13 @@ TEST(XmltvToJtv, OutputDirectoryNamedByALinkIsRefused) {
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "real", "-q"}).exit_status, 0);
     EXPECT_EQ(names_in(dir, "real"), (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+
+    dir.write("kept.zip", "the zip the link pointed to");
+    std::filesystem::create_symlink("kept.zip", dir.file("jtv.zip"));
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("jtv.zip")));
+    EXPECT_EQ(dir.read("jtv.zip").substr(0, 2), "PK");
+    EXPECT_EQ(dir.read("kept.zip"), "the zip the link pointed to");
 }
 
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
