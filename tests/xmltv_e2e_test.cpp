@@ -1006,6 +1006,59 @@ TEST(XmltvCheck, LoneHalvesAreLinesOfTheirOwnAndFail) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out.xml", "pairs"}));
 }
 
+// Python reads check --json as UTF-8 and prints the names it holds, sorted.
+const char* const kJsonNames =
+    "import json,sys\n"
+    "d = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+    "names = sorted([g['name'] for g in d['guides']] + [h['name'] for h in d['lone_halves']])\n"
+    "sys.stdout.buffer.write(''.join(n + '\\n' for n in names).encode('utf-8'))\n";
+
+// File names are bytes: in check --json, each byte that begins no well-formed
+// UTF-8 sequence is written as U+FFFD, and well-formed UTF-8 as it is, so the
+// document is UTF-8 whatever the guides were called.
+TEST(XmltvCheck, JsonIsUtf8WhateverBytesTheNamesHold) {
+    SKIP_WITHOUT("python3");
+    if (runs_windows_program()) GTEST_SKIP() << "names that are not UTF-8 are made by POSIX calls here";
+    const std::string r = "\xef\xbf\xbd";  // U+FFFD
+    const struct {
+        std::string name;   // of a pair in the directory d\xff
+        std::string shown;  // after "d" U+FFFD "/"
+    } cases[] = {
+        {"\xff\xfe", r + r},
+        {"\xd0", r},                          // a sequence cut short
+        {"\xc0\x80", r + r},                  // an overlong form
+        {"\xed\xa0\x80", r + r + r},          // a surrogate
+        {"a\x80" "b", "a" + r + "b"},         // a stray continuation byte
+        {"\xd0\x9f\xff", "\xd0\x9f" + r},     // a whole character, then a stray byte
+        {"Первый", "Первый"},
+    };
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "z\xff.zip", "-q"}).exit_status, 0);
+    std::filesystem::create_directory(dir.file("d\xff"));
+    std::vector<std::string> expected = {"z" + r + ".zip:Sport", "z" + r + ".zip:Первый", "b" + r,
+                                         "d" + r + "/" + r + ".pdt"};
+    for (const auto& c : cases) {
+        dir.write("d\xff/" + c.name + ".ndx", sport_pair().first);
+        dir.write("d\xff/" + c.name + ".pdt", sport_pair().second);
+        expected.push_back("d" + r + "/" + c.shown);
+    }
+    dir.write("d\xff/\xfe.pdt", sport_pair().second);  // a lone half
+    dir.write("b\xfe.ndx", sport_pair().first);        // a pair named by its index file
+    dir.write("b\xfe.pdt", sport_pair().second);
+    std::sort(expected.begin(), expected.end());
+    std::string names;
+    for (const std::string& name : expected) names += name + "\n";
+
+    const ProcessResult json = xmltv(dir, {"check", "--json", "d\xff", "z\xff.zip", "b\xfe.ndx"});
+    EXPECT_EQ(json.exit_status, 1);  // the lone half
+    ProcessSettings settings;
+    settings.standard_input = json.output;
+    const ProcessResult parsed = run_command(dir.path(), {"python3", "-c", kJsonNames}, settings);
+    EXPECT_EQ(parsed.exit_status, 0) << parsed.errors << json.output;
+    EXPECT_EQ(parsed.output, names);
+}
+
 TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
     ScratchDirectory dir;
     dir.write("bad.zip", "PK but no archive");

@@ -570,11 +570,14 @@ std::string start_or_none(bool any_record, FILETIME start) {
     return !any_record ? xmltv_message(XmltvMessage::no_start) : date_and_time(start);
 }
 
-// A JSON string: quotes, backslash and control characters escaped; bytes
-// past ASCII as they are (names are UTF-8).
+// A JSON string, always well-formed UTF-8: quotes, backslash and control
+// characters escaped; well-formed UTF-8 as it is; each other byte as U+FFFD
+// (names of files and directories are bytes as the system gives them).
 std::string json_string(std::string_view text) {
+    std::string utf8;
+    append_utf8_or_replacement(text, utf8);
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
