@@ -1006,6 +1006,56 @@ TEST(XmltvCheck, LoneHalvesAreLinesOfTheirOwnAndFail) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out.xml", "pairs"}));
 }
 
+// A name with two index files (or two program data files) is reported as a
+// lone half is: by check on standard output, in its JSON and its totals; by
+// to-xmltv on standard error. None of its files is read.
+TEST(XmltvCheck, AmbiguousNamesAreLinesOfTheirOwnAndFail) {
+    SKIP_WITHOUT("python3");
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.file("parts"));
+    for (const char* name : {"a.ndx", "a.NDX", "b.ndx", "c.ndx"}) dir.write(std::string("parts/") + name, sport_pair().first);
+    for (const char* name : {"a.pdt", "b.pdt", "c.pdt", "c.Pdt", "d.pdt"}) {
+        dir.write(std::string("parts/") + name, sport_pair().second);
+    }
+    const ProcessResult zipped = run_command(
+        dir.path(), {"python3", "-c",
+                     "import os,sys,zipfile\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "    for n in sorted(os.listdir('parts')): z.write('parts/' + n, n)\n",
+                     "amb.zip"});
+    ASSERT_EQ(zipped.exit_status, 0) << zipped.errors;
+
+    const ProcessResult run = xmltv(dir, {"check", "amb.zip"});
+    EXPECT_EQ(run.output, "amb.zip:b: records 1 of 1, 2026-12-12 20:30 .. 2026-12-12 20:30" +
+                              clean_rest("standard", "single-byte (UTF-8 0, other 1)") + kNoFaults +
+                              ", wrapped offsets no, 32-bit index no\n"
+                              "amb.zip:d.pdt: lone half, no index file (.ndx) beside it\n"
+                              "amb.zip:a: more than one index or program data file of this name; none read\n"
+                              "amb.zip:c: more than one index or program data file of this name; none read\n"
+                              "guides: 1, readable as written: 1, records: 1, lone halves: 1, ambiguous names: 2\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 1);
+
+    const ProcessResult json = xmltv(dir, {"check", "--json", "amb.zip"});
+    const std::size_t lone = json.output.find("\"lone_halves\": [");
+    ASSERT_NE(lone, std::string::npos) << json.output;
+    EXPECT_EQ(json.output.substr(lone), "\"lone_halves\": [\n  {\"name\": \"amb.zip:d.pdt\", \"missing\": \"ndx\"}\n],\n"
+                                        "\"ambiguous\": [\n  {\"name\": \"amb.zip:a\"},\n  {\"name\": \"amb.zip:c\"}\n],\n"
+                                        "\"totals\": {\"guides\": 1, \"readable_as_written\": 1, \"records\": 1, "
+                                        "\"lone_halves\": 1, \"ambiguous\": 2}}\n");
+    EXPECT_EQ(json.errors, "");
+    EXPECT_EQ(json.exit_status, 1);
+
+    const ProcessResult converted = xmltv(dir, {"to-xmltv", "amb.zip", "-o", "out.xml", "--tz", "UTC"});
+    EXPECT_EQ(converted.errors,
+              "skedmill-xmltv: amb.zip:a: more than one index or program data file of this name; none read\n"
+              "skedmill-xmltv: amb.zip:c: more than one index or program data file of this name; none read\n"
+              "skedmill-xmltv: amb.zip:d.pdt: lone half, no index file (.ndx) beside it\n"
+              "skedmill-xmltv: channels: 1, programmes written: 1\n"
+              "skedmill-xmltv: unreadable records skipped: 0, lone halves: 3\n");
+    EXPECT_EQ(converted.exit_status, 0);
+}
+
 // Python reads check --json as UTF-8 and prints the names it holds, sorted.
 const char* const kJsonNames =
     "import json,sys\n"

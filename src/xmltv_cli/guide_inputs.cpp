@@ -188,10 +188,7 @@ void GuideInputs::add_found(const GuideEntries& found, const std::vector<std::st
         guides_.insert(at, std::move(guide));
     }
     for (const LoneGuideHalf& lone : found.lone_halves) lone_halves_.push_back({prefix + lone.entry_name, lone.half});
-    for (const AmbiguousGuideName& name : found.ambiguous) {
-        print_error(XmltvMessage::ambiguous_name, {prefix + name.name});
-        ++ambiguous_;
-    }
+    for (const AmbiguousGuideName& name : found.ambiguous) ambiguous_.push_back(prefix + name.name);
 }
 
 bool GuideInputs::read(const GuideSource& guide, std::string& index_file, std::string& program_data_file) {
