@@ -1056,6 +1056,46 @@ TEST(XmltvCheck, AmbiguousNamesAreLinesOfTheirOwnAndFail) {
     EXPECT_EQ(converted.exit_status, 0);
 }
 
+// A pair named by one of its files, or by its base name, is found as a
+// directory's pairs are: the half named as named, the other in any letter
+// case of its extension; two of a half make the name ambiguous.
+TEST(XmltvCheck, APairByNameTakesItsExtensionsInAnyLetterCase) {
+    const std::string sport = ": records 1 of 1, 2026-12-12 20:30 .. 2026-12-12 20:30" +
+                              clean_rest("standard", "single-byte (UTF-8 0, other 1)") + kNoFaults +
+                              ", wrapped offsets no, 32-bit index no\n";
+    const std::string one_guide = "guides: 1, readable as written: 1, records: 1, lone halves: 0\n";
+    const std::string ambiguous = "amb/a: more than one index or program data file of this name; none read\n"
+                                  "guides: 0, readable as written: 0, records: 0, lone halves: 0, ambiguous names: 1\n";
+    const struct {
+        std::string input;
+        std::string output;
+        int exit_status;
+        bool two_spellings;  // needs a file system that tells letter case apart
+    } cases[] = {
+        {"mc/m.Ndx", "mc/m" + sport + one_guide, 0, false},
+        {"mc/m.pdt", "mc/m" + sport + one_guide, 0, false},
+        {"mc/m", "mc/m" + sport + one_guide, 0, false},
+        {"mc/m.ndx", "mc/m" + sport + one_guide, 0, false},  // no such file: the index in any letter case
+        {"mc/l.Pdt", "mc/l.Pdt: lone half, no index file (.ndx) beside it\n"
+                     "guides: 0, readable as written: 0, records: 0, lone halves: 1\n", 1, false},
+        {"amb/a.NDX", "amb/a" + sport + one_guide, 0, true},  // the index named is taken
+        {"amb/a.pdt", ambiguous, 1, true},
+        {"amb/a", ambiguous, 1, true},
+    };
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.file("mc"));
+    std::filesystem::create_directory(dir.file("amb"));
+    for (const char* name : {"mc/m.Ndx", "amb/a.ndx", "amb/a.NDX"}) dir.write(name, sport_pair().first);
+    for (const char* name : {"mc/m.pdt", "mc/l.Pdt", "amb/a.pdt"}) dir.write(name, sport_pair().second);
+    for (const auto& c : cases) {
+        if (c.two_spellings && runs_windows_program()) continue;
+        const ProcessResult run = xmltv(dir, {"check", c.input});
+        EXPECT_EQ(run.output, c.output) << c.input;
+        EXPECT_EQ(run.errors, "") << c.input;
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.input;
+    }
+}
+
 // Python reads check --json as UTF-8 and prints the names it holds, sorted.
 const char* const kJsonNames =
     "import json,sys\n"
