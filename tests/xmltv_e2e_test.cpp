@@ -1127,6 +1127,149 @@ TEST(XmltvCheck, LoneHalvesAreLinesOfTheirOwnAndFail) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out.xml", "pairs"}));
 }
 
+// A name with two index files (or two program data files) is reported as a
+// lone half is: by check on standard output, in its JSON and its totals; by
+// to-xmltv on standard error. None of its files is read.
+TEST(XmltvCheck, AmbiguousNamesAreLinesOfTheirOwnAndFail) {
+    SKIP_WITHOUT("python3");
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.file("parts"));
+    for (const char* name : {"a.ndx", "a.NDX", "b.ndx", "c.ndx"}) dir.write(std::string("parts/") + name, sport_pair().first);
+    for (const char* name : {"a.pdt", "b.pdt", "c.pdt", "c.Pdt", "d.pdt"}) {
+        dir.write(std::string("parts/") + name, sport_pair().second);
+    }
+    const ProcessResult zipped = run_command(
+        dir.path(), {"python3", "-c",
+                     "import os,sys,zipfile\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "    for n in sorted(os.listdir('parts')): z.write('parts/' + n, n)\n",
+                     "amb.zip"});
+    ASSERT_EQ(zipped.exit_status, 0) << zipped.errors;
+
+    const ProcessResult run = xmltv(dir, {"check", "amb.zip"});
+    EXPECT_EQ(run.output, "amb.zip:b: records 1 of 1, 2026-12-12 20:30 .. 2026-12-12 20:30" +
+                              clean_rest("standard", "single-byte (UTF-8 0, other 1)") + kNoFaults +
+                              ", wrapped offsets no, 32-bit index no\n"
+                              "amb.zip:d.pdt: lone half, no index file (.ndx) beside it\n"
+                              "amb.zip:a: more than one index or program data file of this name; none read\n"
+                              "amb.zip:c: more than one index or program data file of this name; none read\n"
+                              "guides: 1, readable as written: 1, records: 1, lone halves: 1, ambiguous names: 2\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 1);
+
+    const ProcessResult json = xmltv(dir, {"check", "--json", "amb.zip"});
+    const std::size_t lone = json.output.find("\"lone_halves\": [");
+    ASSERT_NE(lone, std::string::npos) << json.output;
+    EXPECT_EQ(json.output.substr(lone), "\"lone_halves\": [\n  {\"name\": \"amb.zip:d.pdt\", \"missing\": \"ndx\"}\n],\n"
+                                        "\"ambiguous\": [\n  {\"name\": \"amb.zip:a\"},\n  {\"name\": \"amb.zip:c\"}\n],\n"
+                                        "\"totals\": {\"guides\": 1, \"readable_as_written\": 1, \"records\": 1, "
+                                        "\"lone_halves\": 1, \"ambiguous\": 2}}\n");
+    EXPECT_EQ(json.errors, "");
+    EXPECT_EQ(json.exit_status, 1);
+
+    const ProcessResult converted = xmltv(dir, {"to-xmltv", "amb.zip", "-o", "out.xml", "--tz", "UTC"});
+    EXPECT_EQ(converted.errors,
+              "skedmill-xmltv: amb.zip:a: more than one index or program data file of this name; none read\n"
+              "skedmill-xmltv: amb.zip:c: more than one index or program data file of this name; none read\n"
+              "skedmill-xmltv: amb.zip:d.pdt: lone half, no index file (.ndx) beside it\n"
+              "skedmill-xmltv: channels: 1, programmes written: 1\n"
+              "skedmill-xmltv: unreadable records skipped: 0, lone halves: 3\n");
+    EXPECT_EQ(converted.exit_status, 0);
+}
+
+// A pair named by one of its files, or by its base name, is found as a
+// directory's pairs are: the half named as named, the other in any letter
+// case of its extension; two of a half make the name ambiguous.
+TEST(XmltvCheck, APairByNameTakesItsExtensionsInAnyLetterCase) {
+    const std::string sport = ": records 1 of 1, 2026-12-12 20:30 .. 2026-12-12 20:30" +
+                              clean_rest("standard", "single-byte (UTF-8 0, other 1)") + kNoFaults +
+                              ", wrapped offsets no, 32-bit index no\n";
+    const std::string one_guide = "guides: 1, readable as written: 1, records: 1, lone halves: 0\n";
+    const std::string ambiguous = "amb/a: more than one index or program data file of this name; none read\n"
+                                  "guides: 0, readable as written: 0, records: 0, lone halves: 0, ambiguous names: 1\n";
+    const struct {
+        std::string input;
+        std::string output;
+        int exit_status;
+        bool two_spellings;  // needs a file system that tells letter case apart
+    } cases[] = {
+        {"mc/m.Ndx", "mc/m" + sport + one_guide, 0, false},
+        {"mc/m.pdt", "mc/m" + sport + one_guide, 0, false},
+        {"mc/m", "mc/m" + sport + one_guide, 0, false},
+        {"mc/m.ndx", "mc/m" + sport + one_guide, 0, false},  // no such file: the index in any letter case
+        {"mc/l.Pdt", "mc/l.Pdt: lone half, no index file (.ndx) beside it\n"
+                     "guides: 0, readable as written: 0, records: 0, lone halves: 1\n", 1, false},
+        {"amb/a.NDX", "amb/a" + sport + one_guide, 0, true},  // the index named is taken
+        {"amb/a.pdt", ambiguous, 1, true},
+        {"amb/a", ambiguous, 1, true},
+    };
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.file("mc"));
+    std::filesystem::create_directory(dir.file("amb"));
+    for (const char* name : {"mc/m.Ndx", "amb/a.ndx", "amb/a.NDX"}) dir.write(name, sport_pair().first);
+    for (const char* name : {"mc/m.pdt", "mc/l.Pdt", "amb/a.pdt"}) dir.write(name, sport_pair().second);
+    for (const auto& c : cases) {
+        if (c.two_spellings && runs_windows_program()) continue;
+        const ProcessResult run = xmltv(dir, {"check", c.input});
+        EXPECT_EQ(run.output, c.output) << c.input;
+        EXPECT_EQ(run.errors, "") << c.input;
+        EXPECT_EQ(run.exit_status, c.exit_status) << c.input;
+    }
+}
+
+// Python reads check --json as UTF-8 and prints the names it holds, sorted.
+const char* const kJsonNames =
+    "import json,sys\n"
+    "d = json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
+    "names = sorted([g['name'] for g in d['guides']] + [h['name'] for h in d['lone_halves']])\n"
+    "sys.stdout.buffer.write(''.join(n + '\\n' for n in names).encode('utf-8'))\n";
+
+// File names are bytes: in check --json, each byte that begins no well-formed
+// UTF-8 sequence is written as U+FFFD, and well-formed UTF-8 as it is, so the
+// document is UTF-8 whatever the guides were called.
+TEST(XmltvCheck, JsonIsUtf8WhateverBytesTheNamesHold) {
+    SKIP_WITHOUT("python3");
+    if (runs_windows_program()) GTEST_SKIP() << "names that are not UTF-8 are made by POSIX calls here";
+    const std::string r = "\xef\xbf\xbd";  // U+FFFD
+    const struct {
+        std::string name;   // of a pair in the directory d\xff
+        std::string shown;  // after "d" U+FFFD "/"
+    } cases[] = {
+        {"\xff\xfe", r + r},
+        {"\xd0", r},                          // a sequence cut short
+        {"\xc0\x80", r + r},                  // an overlong form
+        {"\xed\xa0\x80", r + r + r},          // a surrogate
+        {"a\x80" "b", "a" + r + "b"},         // a stray continuation byte
+        {"\xd0\x9f\xff", "\xd0\x9f" + r},     // a whole character, then a stray byte
+        {"Первый", "Первый"},
+    };
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "z\xff.zip", "-q"}).exit_status, 0);
+    std::filesystem::create_directory(dir.file("d\xff"));
+    std::vector<std::string> expected = {"z" + r + ".zip:Sport", "z" + r + ".zip:Первый", "b" + r,
+                                         "d" + r + "/" + r + ".pdt"};
+    for (const auto& c : cases) {
+        dir.write("d\xff/" + c.name + ".ndx", sport_pair().first);
+        dir.write("d\xff/" + c.name + ".pdt", sport_pair().second);
+        expected.push_back("d" + r + "/" + c.shown);
+    }
+    dir.write("d\xff/\xfe.pdt", sport_pair().second);  // a lone half
+    dir.write("b\xfe.ndx", sport_pair().first);        // a pair named by its index file
+    dir.write("b\xfe.pdt", sport_pair().second);
+    std::sort(expected.begin(), expected.end());
+    std::string names;
+    for (const std::string& name : expected) names += name + "\n";
+
+    const ProcessResult json = xmltv(dir, {"check", "--json", "d\xff", "z\xff.zip", "b\xfe.ndx"});
+    EXPECT_EQ(json.exit_status, 1);  // the lone half
+    ProcessSettings settings;
+    settings.standard_input = json.output;
+    const ProcessResult parsed = run_command(dir.path(), {"python3", "-c", kJsonNames}, settings);
+    EXPECT_EQ(parsed.exit_status, 0) << parsed.errors << json.output;
+    EXPECT_EQ(parsed.output, names);
+}
+
 TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
     ScratchDirectory dir;
     dir.write("bad.zip", "PK but no archive");

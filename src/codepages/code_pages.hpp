@@ -45,6 +45,11 @@ std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point);
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
 void append_utf8(std::uint32_t code_point, std::string& out);
 
+// Appends `bytes` as well-formed UTF-8: each well-formed sequence as it is,
+// each byte that begins none (a stray continuation byte, a sequence cut short,
+// an overlong form, a surrogate, a value past U+10FFFF) as one U+FFFD.
+void append_utf8_or_replacement(std::string_view bytes, std::string& out);
+
 // True when `text` is well-formed UTF-8 throughout and holds at least one
 // sequence of two to four bytes: text in a single-byte page almost never
 // reads so (a Cyrillic letter in cp1251 or cp866 followed by just the right

@@ -426,12 +426,19 @@ std::string half_missing(GuideHalf half) {
     return xmltv_message(half == GuideHalf::index ? XmltvMessage::half_program_data : XmltvMessage::half_index);
 }
 
-// Opens every input; false after printing why.
-bool find_guides(const ToJtvRequest& request, GuideInputs& inputs) {
+// Opens every input; false after printing why. With `print_ambiguous`, the
+// names that have more than one index or program data file are said on
+// standard error as each input is opened (check lists them in its report).
+bool find_guides(const ToJtvRequest& request, GuideInputs& inputs, bool print_ambiguous) {
     std::optional<CodePage> forced;
     if (request.zip_names) forced = code_page_named(*request.zip_names);
     for (const std::string& input : request.inputs) {
+        const std::size_t ambiguous_before = inputs.ambiguous().size();
         if (!inputs.add(input, forced)) return false;
+        if (!print_ambiguous) continue;
+        for (std::size_t i = ambiguous_before; i < inputs.ambiguous().size(); ++i) {
+            print_error(XmltvMessage::ambiguous_name, {inputs.ambiguous()[i]});
+        }
     }
     return true;
 }
@@ -457,7 +464,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
     options.generator_version = version.substr(version.find(' ') + 1, version.size() - version.find(' ') - 2);
 
     GuideInputs inputs;
-    if (!find_guides(request, inputs)) return kXmltvExitFailure;
+    if (!find_guides(request, inputs, true)) return kXmltvExitFailure;
     // One channel per name: a second guide of the same name would repeat its id.
     std::vector<const GuideSource*> guides;
     for (const GuideSource& guide : inputs.guides()) {
@@ -515,7 +522,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
         return kXmltvExitFailure;
     }
 
-    const std::uint64_t lone = inputs.lone_halves().size() + inputs.ambiguous();
+    const std::uint64_t lone = inputs.lone_halves().size() + inputs.ambiguous().size();
     if (!request.quiet) {
         for (const LoneHalfFound& half : inputs.lone_halves()) {
             print_error(XmltvMessage::lone_half, {half.shown, half_missing(half.half)});
@@ -585,11 +592,14 @@ std::string start_or_none(bool any_record, FILETIME start) {
     return !any_record ? xmltv_message(XmltvMessage::no_start) : date_and_time(start);
 }
 
-// A JSON string: quotes, backslash and control characters escaped; bytes
-// past ASCII as they are (names are UTF-8).
+// A JSON string, always well-formed UTF-8: quotes, backslash and control
+// characters escaped; well-formed UTF-8 as it is; each other byte as U+FFFD
+// (names of files and directories are bytes as the system gives them).
 std::string json_string(std::string_view text) {
+    std::string utf8;
+    append_utf8_or_replacement(text, utf8);
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -636,15 +646,22 @@ std::string check_json(const std::vector<GuideCheck>& checks, const GuideInputs&
         out += "{\"name\": " + json_string(lone[i].shown) + ", \"missing\": " +
                json_string(lone[i].half == GuideHalf::index ? "pdt" : "ndx") + "}";
     }
-    out += lone.empty() ? "],\n" : "\n],\n";
+    out += lone.empty() ? "],\n\"ambiguous\": [" : "\n],\n\"ambiguous\": [";
+    const auto& ambiguous = inputs.ambiguous();
+    for (std::size_t i = 0; i < ambiguous.size(); ++i) {
+        out += i ? ",\n  " : "\n  ";
+        out += "{\"name\": " + json_string(ambiguous[i]) + "}";
+    }
+    out += ambiguous.empty() ? "],\n" : "\n],\n";
     out += "\"totals\": {\"guides\": " + number(checks.size()) + ", \"readable_as_written\": " + number(readable) +
-           ", \"records\": " + number(records) + ", \"lone_halves\": " + number(lone.size()) + "}}\n";
+           ", \"records\": " + number(records) + ", \"lone_halves\": " + number(lone.size()) +
+           ", \"ambiguous\": " + number(ambiguous.size()) + "}}\n";
     return out;
 }
 
 int run_check(const ToJtvRequest& request) {
     GuideInputs inputs;
-    if (!find_guides(request, inputs)) return kXmltvExitFailure;
+    if (!find_guides(request, inputs, false)) return kXmltvExitFailure;
     std::vector<GuideCheck> checks;
     std::string index_file, program_data_file;
     std::uint64_t readable = 0, records = 0;
@@ -691,14 +708,21 @@ int run_check(const ToJtvRequest& request) {
     for (const LoneHalfFound& half : inputs.lone_halves()) {
         lines += xmltv_message(XmltvMessage::lone_half, {half.shown, half_missing(half.half)}) + "\n";
     }
+    for (const std::string& name : inputs.ambiguous()) {
+        lines += xmltv_message(XmltvMessage::ambiguous_name, {name}) + "\n";
+    }
     lines += xmltv_message(XmltvMessage::check_total, {number(checks.size()), number(readable), number(records),
-                                                       number(inputs.lone_halves().size())}) +
-             "\n";
+                                                       number(inputs.lone_halves().size())});
+    // Counted only when there are any: the totals of other runs stay as they were.
+    if (!inputs.ambiguous().empty()) {
+        lines += xmltv_message(XmltvMessage::check_total_ambiguous, {number(inputs.ambiguous().size())});
+    }
+    lines += "\n";
     if (!platform::write_standard_output(request.json ? check_json(checks, inputs, readable, records) : lines)) {
         print_error(XmltvMessage::standard_output_unwritable);
         return kXmltvExitFailure;
     }
-    const bool all_readable = readable == checks.size() && inputs.lone_halves().empty() && inputs.ambiguous() == 0;
+    const bool all_readable = readable == checks.size() && inputs.lone_halves().empty() && inputs.ambiguous().empty();
     return all_readable ? 0 : kXmltvExitFailure;
 }
 

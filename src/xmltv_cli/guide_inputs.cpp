@@ -53,11 +53,30 @@ bool read_whole_file(const std::string& path, std::string& out) {
     return !failed;
 }
 
-// The first name of `base` + each extension spelling that is a file, else empty.
-std::string existing_half(const std::string& base, std::string_view lower, std::string_view upper) {
+// The files named `base` and `lower` (".ndx") in any letter case of the
+// extension, as a directory's halves are found: its folder listed, the name
+// before the extension compared byte for byte. A file system that ignores
+// letter case lists one of them. When the listing gives none (there, the base
+// typed in another letter case; or a folder that cannot be listed), the
+// extension in `lower` and in `upper` case is tried by name, the first file taken.
+std::vector<std::string> files_named(const std::string& base, std::string_view lower, std::string_view upper) {
+    const std::size_t slash = base.find_last_of("/\\");
+    const std::string prefix = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+    const std::string_view leaf = std::string_view(base).substr(prefix.size());
+    std::vector<std::string> names, found;
+    if (platform::list_directory(prefix.empty() ? "." : prefix, names)) {
+        for (const std::string& name : names) {
+            if (name.size() == leaf.size() + lower.size() && std::string_view(name).substr(0, leaf.size()) == leaf &&
+                platform::equals_ignoring_ascii_case(std::string_view(name).substr(leaf.size()), lower) &&
+                platform::path_kind(prefix + name) == platform::PathKind::file) {
+                found.push_back(prefix + name);
+            }
+        }
+    }
+    if (!found.empty()) return found;
     for (std::string_view extension : {lower, upper}) {
         const std::string path = base + std::string(extension);
-        if (platform::path_kind(path) == platform::PathKind::file) return path;
+        if (platform::path_kind(path) == platform::PathKind::file) return {path};
     }
     return {};
 }
@@ -144,25 +163,36 @@ bool GuideInputs::add_directory(const std::string& input) {
 
 bool GuideInputs::add_pair(const std::string& input) {
     std::string base = input;
-    if (ends_with_ignoring_case(input, ".ndx") || ends_with_ignoring_case(input, ".pdt")) {
-        base.resize(base.size() - 4);
-    }
-    const std::string index_path = existing_half(base, ".ndx", ".NDX");
-    const std::string data_path = existing_half(base, ".pdt", ".PDT");
-    if (index_path.empty() && data_path.empty()) {
+    std::optional<GuideHalf> named;
+    if (ends_with_ignoring_case(input, ".ndx")) named = GuideHalf::index;
+    else if (ends_with_ignoring_case(input, ".pdt")) named = GuideHalf::program_data;
+    if (named) base.resize(base.size() - 4);
+    // The half named is taken as named; the other is looked for as a
+    // directory's halves are, and so is a half named that is no file.
+    const bool named_is_file = named && platform::path_kind(input) == platform::PathKind::file;
+    const auto halves = [&](GuideHalf half, std::string_view lower, std::string_view upper) {
+        return named_is_file && half == *named ? std::vector<std::string>{input} : files_named(base, lower, upper);
+    };
+    const std::vector<std::string> index_paths = halves(GuideHalf::index, ".ndx", ".NDX");
+    const std::vector<std::string> data_paths = halves(GuideHalf::program_data, ".pdt", ".PDT");
+    if (index_paths.empty() && data_paths.empty()) {
         print_error(XmltvMessage::input_unopenable, {input});
         return false;
     }
-    if (index_path.empty() || data_path.empty()) {
-        lone_halves_.push_back({index_path.empty() ? data_path : index_path,
-                                index_path.empty() ? GuideHalf::program_data : GuideHalf::index});
+    if (index_paths.size() > 1 || data_paths.size() > 1) {
+        ambiguous_.push_back(base);
+        return true;
+    }
+    if (index_paths.empty() || data_paths.empty()) {
+        lone_halves_.push_back({index_paths.empty() ? data_paths.front() : index_paths.front(),
+                                index_paths.empty() ? GuideHalf::program_data : GuideHalf::index});
         return true;
     }
     GuideSource guide;
     guide.channel = last_part(base);
     guide.shown = base;
-    guide.index_path = index_path;
-    guide.data_path = data_path;
+    guide.index_path = index_paths.front();
+    guide.data_path = data_paths.front();
     const auto at = std::upper_bound(guides_.begin(), guides_.end(), guide.channel,
                                      [](const std::string& name, const GuideSource& g) { return name < g.channel; });
     guides_.insert(at, std::move(guide));
@@ -188,10 +218,7 @@ void GuideInputs::add_found(const GuideEntries& found, const std::vector<std::st
         guides_.insert(at, std::move(guide));
     }
     for (const LoneGuideHalf& lone : found.lone_halves) lone_halves_.push_back({prefix + lone.entry_name, lone.half});
-    for (const AmbiguousGuideName& name : found.ambiguous) {
-        print_error(XmltvMessage::ambiguous_name, {prefix + name.name});
-        ++ambiguous_;
-    }
+    for (const AmbiguousGuideName& name : found.ambiguous) ambiguous_.push_back(prefix + name.name);
 }
 
 bool GuideInputs::read(const GuideSource& guide, std::string& index_file, std::string& program_data_file) {

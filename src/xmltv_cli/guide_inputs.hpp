@@ -52,7 +52,10 @@ public:
     // Every pair found, sorted by channel name (bytes), stable.
     const std::vector<GuideSource>& guides() const { return guides_; }
     const std::vector<LoneHalfFound>& lone_halves() const { return lone_halves_; }
-    std::uint32_t ambiguous() const { return ambiguous_; }
+    // The names, as messages show them ("jtv.zip:tv/1tv"), that have more
+    // than one index or program data file: none of their files is read. Not
+    // printed here: each command reports them its own way.
+    const std::vector<std::string>& ambiguous() const { return ambiguous_; }
 
     // Reads a pair's two files whole, each at most 64 MiB. False after
     // printing why.
@@ -68,7 +71,7 @@ private:
     std::vector<std::unique_ptr<ZipInput>> zips_;
     std::vector<GuideSource> guides_;
     std::vector<LoneHalfFound> lone_halves_;
-    std::uint32_t ambiguous_ = 0;
+    std::vector<std::string> ambiguous_;
 };
 
 }  // namespace skedmill

@@ -102,6 +102,7 @@ enum class XmltvMessage : std::uint8_t {
     // check: its lines on standard output.
     check_channel,
     check_total,
+    check_total_ambiguous,
     header_standard,
     header_a0,
     header_other,
@@ -261,6 +262,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
      "{}: records {} of {}, {} .. {}, header {}, titles {} (UTF-8 {}, other {}), shared {}, out of order {}, "
      "repeated {}, invalid start {}, title past end {}, wrapped offsets {}, 32-bit index {}"},
     {XmltvMessage::check_total, "guides: {}, readable as written: {}, records: {}, lone halves: {}"},
+    {XmltvMessage::check_total_ambiguous, ", ambiguous names: {}"},
     {XmltvMessage::header_standard, "standard"},
     {XmltvMessage::header_a0, "0xA0"},
     {XmltvMessage::header_other, "other"},

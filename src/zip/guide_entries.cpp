@@ -22,22 +22,6 @@ std::optional<GuideHalf> half_named(std::string_view name) {
     return std::nullopt;
 }
 
-// Copies well-formed sequences and replaces each other byte with U+FFFD.
-void append_utf8_or_replacement(std::string_view bytes, std::string& out) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::uint32_t code_point = 0;
-        const std::size_t length = decode_utf8(bytes.substr(at), code_point);
-        if (length == 0) {
-            append_utf8(0xFFFD, out);
-            ++at;
-        } else {
-            out.append(bytes, at, length);
-            at += length;
-        }
-    }
-}
-
 // The entries of one name, by half, in the archive's order.
 struct Halves {
     std::vector<std::size_t> index;
