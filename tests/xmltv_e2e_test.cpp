@@ -961,6 +961,32 @@ TEST(XmltvToXmltv, DirectoryAndPairsByNameGiveTheSameDocument) {
     }
 }
 
+// File names are bytes: a pair whose name is not UTF-8 (a jtv.zip's CP866
+// names, unpacked where the system does not decode them) is named as its zip
+// entry would be, and gives the same document as the pair named in UTF-8.
+TEST(XmltvToXmltv, FileNamesInCp866NameTheirChannels) {
+    if (runs_windows_program()) GTEST_SKIP() << "Windows names are UTF-16, never CP866 bytes";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "--tz", "+03:00", "-q"}).exit_status, 0);
+    const std::string first_cp866 = "\x8F\xA5\xE0\xA2\xEB\xA9";  // Первый
+    std::filesystem::create_directory(dir.file("cp866"));
+    for (const std::string extension : {".ndx", ".pdt"}) {
+        dir.write("cp866/Sport" + extension, dir.read("pairs/Sport" + extension));
+        dir.write("cp866/" + first_cp866 + extension, dir.read("pairs/Первый" + extension));
+    }
+    for (const std::vector<std::string>& input :
+         {std::vector<std::string>{"cp866"}, std::vector<std::string>{"cp866/Sport", "cp866/" + first_cp866 + ".ndx"}}) {
+        std::vector<std::string> arguments{"to-xmltv"};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        arguments.insert(arguments.end(), {"-o", "-", "--tz", "+03:00"});
+        const ProcessResult run = xmltv(dir, arguments);
+        EXPECT_EQ(run.output, kRoundTrip) << input.size();
+        EXPECT_EQ(run.errors, kRoundTripSummary) << input.size();
+        EXPECT_EQ(run.exit_status, 0) << input.size();
+    }
+}
+
 TEST(XmltvToXmltv, DocumentPassesTheXmltvTools) {
     if (!program_under_test().runner.empty()) GTEST_SKIP() << "host tools judge native runs only";
     SKIP_WITHOUT("xmllint");

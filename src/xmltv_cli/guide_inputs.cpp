@@ -81,6 +81,11 @@ std::vector<std::string> files_named(const std::string& base, std::string_view l
     return {};
 }
 
+// A channel's name from the name of its files: file names are bytes as the
+// system gives them, read as a zip's names without their UTF-8 flag are (a
+// zip's names unpacked where the system does not decode them stay CP866).
+std::string channel_of_file_name(std::string_view name) { return decode_entry_name(name, false, std::nullopt); }
+
 std::string last_part(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -189,7 +194,7 @@ bool GuideInputs::add_pair(const std::string& input) {
         return true;
     }
     GuideSource guide;
-    guide.channel = last_part(base);
+    guide.channel = channel_of_file_name(last_part(base));
     guide.shown = base;
     guide.index_path = index_paths.front();
     guide.data_path = data_paths.front();
@@ -203,7 +208,7 @@ void GuideInputs::add_found(const GuideEntries& found, const std::vector<std::st
                             bool in_zip, std::size_t zip) {
     for (const GuidePairEntries& pair : found.pairs) {
         GuideSource guide;
-        guide.channel = pair.channel;
+        guide.channel = in_zip ? pair.channel : channel_of_file_name(pair.channel);
         guide.shown = prefix + pair.name;
         guide.in_zip = in_zip;
         guide.zip = zip;

@@ -18,7 +18,7 @@ namespace skedmill {
 
 // One guide pair found: where its two halves are.
 struct GuideSource {
-    std::string channel;  // the name without folders and extension: the channel's name
+    std::string channel;  // the name without folders and extension, as UTF-8: the channel's name
     std::string shown;    // how messages name it: "jtv.zip:tv/1tv", "guides/1tv"
     std::size_t zip = 0;  // in a zip: its number among the zips opened
     bool in_zip = false;
