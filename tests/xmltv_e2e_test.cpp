@@ -816,44 +816,33 @@ TEST(XmltvToJtv, ZoneWithDaylightSavingFollowsBothChanges) {
         EXPECT_EQ(run.exit_status, 1);
         return;
     }
-    const std::string expected = pair_of({{ticks(2026, 3, 29, 1, 30), "spring before"},
-                                          {ticks(2026, 3, 29, 3, 45), "spring after"},
-                                          {ticks(2026, 10, 25, 2, 30), "autumn before"},
-                                          {ticks(2026, 10, 25, 2, 45), "autumn after"}})
-                                     .first;
-    std::vector<std::string> zones{"CET-1CEST,M3.5.0,M10.5.0/3"};
-    if (std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")) zones.push_back("Europe/Berlin");
-    for (const std::string& zone : zones) {
-        ScratchDirectory dir;
-        dir.write("guide.xml", kChangeGuide);
-        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", zone, "-q"});
-        EXPECT_EQ(run.errors, "") << zone;
-        EXPECT_EQ(run.exit_status, 0) << zone;
-        EXPECT_EQ(dir.read("out/Z.ndx"), expected) << zone;
-    }
-}
-
-
-// Summer and winter after 2038 as before it, on every host: a 32-bit time_t
-// would take every instant past 2038-01-19 at that January's offset.
-TEST(XmltvToJtv, ZonesKeepTheirSummerTimePast2038) {
-    if (runs_windows_program()) GTEST_SKIP() << "no zone database or rules here (ZoneWithDaylightSavingFollowsBothChanges)";
-    const std::string guide = R"(<tv>
+    // The spring and autumn nights of 2026; and a summer and a winter day after
+    // 2038, where a 32-bit time_t would take every instant at January 2038's offset.
+    const std::string after_2038 = R"(<tv>
   <channel id="z"><display-name>Z</display-name></channel>
   <programme start="20400701120000 +0000" channel="z"><title>summer</title></programme>
   <programme start="20401201120000 +0000" channel="z"><title>winter</title></programme>
 </tv>
 )";
-    const std::string expected = pair_of({{ticks(2040, 7, 1, 14, 0), "summer"}, {ticks(2040, 12, 1, 13, 0), "winter"}}).first;
+    const std::pair<std::string, std::string> cases[] = {
+        {kChangeGuide, pair_of({{ticks(2026, 3, 29, 1, 30), "spring before"},
+                                {ticks(2026, 3, 29, 3, 45), "spring after"},
+                                {ticks(2026, 10, 25, 2, 30), "autumn before"},
+                                {ticks(2026, 10, 25, 2, 45), "autumn after"}})
+                           .first},
+        {after_2038, pair_of({{ticks(2040, 7, 1, 14, 0), "summer"}, {ticks(2040, 12, 1, 13, 0), "winter"}}).first},
+    };
     std::vector<std::string> zones{"CET-1CEST,M3.5.0,M10.5.0/3"};
     if (std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin")) zones.push_back("Europe/Berlin");
-    for (const std::string& zone : zones) {
-        ScratchDirectory dir;
-        dir.write("guide.xml", guide);
-        const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", zone, "-q"});
-        EXPECT_EQ(run.errors, "") << zone;
-        EXPECT_EQ(run.exit_status, 0) << zone;
-        EXPECT_EQ(dir.read("out/Z.ndx"), expected) << zone;
+    for (const auto& [guide, expected] : cases) {
+        for (const std::string& zone : zones) {
+            ScratchDirectory dir;
+            dir.write("guide.xml", guide);
+            const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", zone, "-q"});
+            EXPECT_EQ(run.errors, "") << zone;
+            EXPECT_EQ(run.exit_status, 0) << zone;
+            EXPECT_EQ(dir.read("out/Z.ndx"), expected) << zone;
+        }
     }
 }
 
