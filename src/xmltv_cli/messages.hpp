@@ -161,7 +161,8 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
      "  -q, --quiet          no summary\n"
      "\n"
      "check reads JTV guides as to-xmltv takes them and prints a line per guide,\n"
-     "one per lone half and the totals; --json prints them as one JSON document.\n"
+     "one per lone half or ambiguous name, and the totals; --json prints them as\n"
+     "one JSON document.\n"
      "It exits with 1 when a guide cannot be read as written.\n"
      "\n"
      "Exit status: 0 done, 1 the run failed (nothing written), 2 bad command line.\n"},
