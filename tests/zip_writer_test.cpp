@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -290,6 +294,14 @@ TEST(ZipWriter, SameEntriesGiveTheSameBytesAndTheWriterStartsAfreshAfterFinish) 
 // to a zip64 record, which the writer does not make: the 65,535th entry is
 // refused and the archive goes on, its 65,534 entries counted right.
 TEST(ZipWriter, AtMost65534Entries) {
+#ifdef __GLIBC__
+    // Each entry's deflate state (a few hundred KiB) is made and freed in
+    // turn; with little else on the heap glibc would give it back to the
+    // system and fault it in again for every entry (3 s of page faults here,
+    // far more under qemu-user).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     ZipWriter writer;
     for (std::uint32_t i = 0; i < 65'534; ++i) ASSERT_TRUE(writer.add(std::to_string(i), false, "", kTime)) << i;
     EXPECT_FALSE(writer.add("one too many", false, "", kTime));
