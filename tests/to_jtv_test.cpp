@@ -860,22 +860,22 @@ TEST(ToJtvRoom, StillTooBigStopsAtTheLastProgrammeThatFits) {
     EXPECT_TRUE(converted.summary.anything_dropped_or_changed());
 }
 
+// The XMLTV time `minutes` after 1 May 2000 00:00 UTC, up to the end of June.
+std::string minutes_after_may_1(std::uint32_t minutes) {
+    const std::uint32_t day = minutes / 1440;  // May has 31
+    char text[64];
+    std::snprintf(text, sizeof text, "2000%02u%02u%02u%02u00 +0000", day < 31 ? 5u : 6u, day < 31 ? day + 1 : day - 30,
+                  minutes % 1440 / 60, minutes % 60);
+    return text;
+}
+
 TEST(ToJtvRoom, AtMost65535Records) {
     // One programme a minute from 1 May 2000 00:00; the 65,536th starts on
     // 15 June 12:15 (45 days and 735 minutes later).
     constexpr std::uint64_t kJune15At1215 = 0x1BFD6C353A5BA00;
     for (const std::uint32_t count : {65'535u, 65'536u}) {
         JtvBuilder builder({});
-        std::uint32_t made = 0;
-        for (int month = 5; month <= 6 && made < count; ++month) {
-            for (int day = 1; day <= (month == 5 ? 31 : 30) && made < count; ++day) {
-                for (int minute = 0; minute < 1440 && made < count; ++minute, ++made) {
-                    char start[64];
-                    std::snprintf(start, sizeof start, "2000%02d%02d%02d%02d00 +0000", month, day, minute / 60, minute % 60);
-                    builder.add_programme(programme("one", start, "x"));
-                }
-            }
-        }
+        for (std::uint32_t n = 0; n < count; ++n) builder.add_programme(programme("one", minutes_after_may_1(n), "x"));
         std::vector<ChannelPair> pairs;
         ToJtvSummary summary;
         ASSERT_TRUE(builder.finish(keep_pair, &pairs, summary));
@@ -907,17 +907,9 @@ TEST(ToJtvRoom, AGapEntryPastTheLastRecordIsDroppedAndCounted) {
         ToJtvOptions options;
         options.gap_title = "Break";
         JtvBuilder builder(options);
-        // Programme n from minute n to n + 1 after 1 May 00:00 (past May's 31
-        // days, in June): back to back, so the one gap is after the last.
+        // Programme n from minute n to n + 1: back to back, so the one gap is after the last.
         for (std::uint32_t n = 0; n < count; ++n) {
-            const auto stamp = [](std::uint32_t minutes) {
-                char text[64];
-                std::snprintf(text, sizeof text, "2000%02u%02u%02u%02u00 +0000", 5u + (minutes >= 31 * 1440),
-                              minutes >= 31 * 1440 ? minutes / 1440 - 30 : minutes / 1440 + 1, minutes % 1440 / 60,
-                              minutes % 60);
-                return std::string(text);
-            };
-            builder.add_programme(programme("one", stamp(n), "x", stamp(n + 1)));
+            builder.add_programme(programme("one", minutes_after_may_1(n), "x", minutes_after_may_1(n + 1)));
         }
         std::vector<ChannelPair> pairs;
         ToJtvSummary summary;

@@ -95,11 +95,17 @@ const std::pair<std::string, std::string>& sport_pair() {
 
 const std::string kGuideSummary = "skedmill-xmltv: channels: 2, programmes kept: 3 of 3\n";
 
-// The program under test, run in a scratch directory with a known environment.
-ProcessResult xmltv(const ScratchDirectory& dir, std::vector<std::string> arguments, ProcessSettings settings = {}) {
+// The program under test (behind its runner, if any) and `arguments`.
+std::vector<std::string> xmltv_words(const std::vector<std::string>& arguments) {
     std::vector<std::string> words = program_under_test().runner;
     words.push_back(program_under_test().program);
     words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+// The program under test, run in a scratch directory with a known environment.
+ProcessResult xmltv(const ScratchDirectory& dir, const std::vector<std::string>& arguments, ProcessSettings settings = {}) {
+    const std::vector<std::string> words = xmltv_words(arguments);
     settings.unset.push_back("SOURCE_DATE_EPOCH");
     for (const auto& [name, value] : settings.environment) {
         if (name == "SOURCE_DATE_EPOCH") settings.unset.pop_back();
@@ -923,9 +929,8 @@ TEST(XmltvFrontEnd, StandardOutputThatCannotBeWrittenFailsTheRun) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
         // sh -c 'exec "$@" >/dev/full' sh RUNNER... PROGRAM ARGUMENTS...
         std::vector<std::string> words{"sh", "-c", "exec \"$@\" >/dev/full", "sh"};
-        words.insert(words.end(), program_under_test().runner.begin(), program_under_test().runner.end());
-        words.push_back(program_under_test().program);
-        words.insert(words.end(), arguments.begin(), arguments.end());
+        const std::vector<std::string> program = xmltv_words(arguments);
+        words.insert(words.end(), program.begin(), program.end());
         const ProcessResult run = run_command(dir.path(), words);
         EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write to standard output\n");
         EXPECT_EQ(run.exit_status, 1);

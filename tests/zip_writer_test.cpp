@@ -305,6 +305,7 @@ TEST(ZipWriter, AtMost65534Entries) {
     ZipWriter writer;
     for (std::uint32_t i = 0; i < 65'534; ++i) ASSERT_TRUE(writer.add(std::to_string(i), false, "", kTime)) << i;
     EXPECT_FALSE(writer.add("one too many", false, "", kTime));
+    EXPECT_EQ(writer.entry_count(), 65'534u);
     std::string archive;
     ASSERT_TRUE(writer.finish(archive));
     ASSERT_GT(archive.size(), 22u);
@@ -313,6 +314,7 @@ TEST(ZipWriter, AtMost65534Entries) {
     EXPECT_EQ(end.substr(8, 4), "\xFE\xFF\xFE\xFF");  // on this disk, and in all
     // After finish the writer starts afresh, its count with it.
     EXPECT_TRUE(writer.add("again", false, "", kTime));
+    EXPECT_EQ(writer.entry_count(), 1u);
 }
 
 TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone) {

@@ -411,11 +411,11 @@ namespace {
     char* next = end;
     while (value >= 100) {
         next -= 2;
-        std::memcpy(next, kDigitPairs + 2 * (value % 100), 2);
+        put_two_digits(value % 100, next);
         value /= 100;
     }
     if (value >= 10) {
-        std::memcpy(next - 2, kDigitPairs + 2 * value, 2);
+        put_two_digits(value, next - 2);
     } else {
         next[-1] = static_cast<char>('0' + value);
     }

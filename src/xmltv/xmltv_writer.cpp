@@ -10,12 +10,6 @@
 namespace skedmill {
 namespace {
 
-// A date's and an offset's fields are written two digits at a time.
-char* put_pair(std::uint32_t value, char* out) {
-    std::memcpy(out, kDigitPairs + 2 * value, 2);
-    return out + 2;
-}
-
 // 10000-01-01 00:00: 8,399 years after 1601-01-01, 2,036 of them leap years
 // (2,099 divisible by 4, less 83 centuries, plus 20 divisible by 400).
 constexpr FILETIME kFirstTickOfYear10000 = FILETIME{8'399 * 365 + 2'036} * kTicksPerDay;
@@ -158,7 +152,7 @@ bool prepare_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache) {
         cache.zone[0] = ' ';
         cache.zone[1] = offset < 0 ? '-' : '+';
         const auto minutes = static_cast<std::uint32_t>(offset < 0 ? -offset : offset) / 60;
-        put_pair(minutes % 60, put_pair(minutes / 60, cache.zone + 2));
+        put_two_digits(minutes % 60, put_two_digits(minutes / 60, cache.zone + 2));
         cache.offset_seconds = offset;
         cache.has_zone = true;
     }
@@ -168,9 +162,9 @@ bool prepare_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache) {
     if (day != cache.day) {
         SYSTEMTIME date{};
         start_time_parts::set_date(day, date);
-        char* next = put_pair(date.year / 100u, cache.date);
-        next = put_pair(date.year % 100u, next);
-        put_pair(date.day, put_pair(date.month, next));
+        char* next = put_two_digits(date.year / 100u, cache.date);
+        next = put_two_digits(date.year % 100u, next);
+        put_two_digits(date.day, put_two_digits(date.month, next));
         cache.day = day;
     }
     return true;

@@ -69,10 +69,8 @@ inline bool write_xmltv_time(const XmltvStamp& time, XmltvTimeCache& cache, char
     const auto seconds_of_day = static_cast<std::uint32_t>((time.wall_clock - day * kTicksPerDay) / kTicksPerSecond);
     const start_time_parts::Sixties minutes_of_day = start_time_parts::divide_by_60(seconds_of_day);
     const start_time_parts::Sixties hours = start_time_parts::divide_by_60(minutes_of_day.quotient);
-    char* const hhmmss = text + sizeof cache.date;
-    std::memcpy(hhmmss, kDigitPairs + 2 * hours.quotient, 2);
-    std::memcpy(hhmmss + 2, kDigitPairs + 2 * hours.remainder, 2);
-    std::memcpy(hhmmss + 4, kDigitPairs + 2 * minutes_of_day.remainder, 2);
+    put_two_digits(minutes_of_day.remainder,
+                   put_two_digits(hours.remainder, put_two_digits(hours.quotient, text + sizeof cache.date)));
     std::memcpy(text + kXmltvTimeSize - sizeof cache.zone, cache.zone, sizeof cache.zone);
     return true;
 }

@@ -248,7 +248,6 @@ struct ZipSink {
     ZipWriter zip;
     bool names_utf8;
     ZipTimestamp timestamp;
-    std::uint32_t entries = 0;
     bool full = false;  // a pair was refused: the archive holds no more entries
 };
 
@@ -256,11 +255,11 @@ struct ZipSink {
 bool add_pair_to_zip(void* context, const ChannelPair& pair) {
     auto& sink = *static_cast<ZipSink*>(context);
     const auto files = files_of(pair);
-    if (kMaxZipEntries - sink.entries < std::size(files)) {
+    // Both halves or neither.
+    if (kMaxZipEntries - sink.zip.entry_count() < std::size(files)) {
         sink.full = true;
         return false;
     }
-    sink.entries += static_cast<std::uint32_t>(std::size(files));
     for (const GuideFile& file : files) {
         // The builder made every name fit the page: nothing is replaced.
         std::string name;

@@ -195,6 +195,8 @@ bool ZipWriter::add(std::string_view name, bool name_is_utf8, std::string_view d
     return status == ZIP_OK;
 }
 
+std::uint32_t ZipWriter::entry_count() const { return state_->entries; }
+
 bool ZipWriter::finish(std::vector<std::string>& blocks) {
     const bool opened = state_->open();
     const bool closed = opened && zipClose(state_->archive, nullptr) == ZIP_OK;

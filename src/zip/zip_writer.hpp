@@ -56,6 +56,9 @@ public:
     // archive is then unusable and finish fails.
     bool add(std::string_view name, bool name_is_utf8, std::string_view data, const ZipTimestamp& timestamp);
 
+    // The entries added since the archive began (at most kMaxZipEntries).
+    std::uint32_t entry_count() const;
+
     // Ends the archive and moves its bytes to `blocks`, one after another,
     // each block_size bytes long but the last (with no entry, the 22-byte
     // end record alone). False, and `blocks` untouched, when the library
