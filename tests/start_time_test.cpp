@@ -215,10 +215,13 @@ TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
     std::uint64_t mismatches = 0;
     RecentDay recent_from_ticks, recent_from_calendar;
     FILETIME day_start = 0;
-    for (std::uint64_t n = 0; day_start < FILETIME{1} << 63; ++n, day_start += kTicksPerDay) {
-        const std::uint32_t second_of_day = static_cast<std::uint32_t>(n * 7919 % 86'400);
-        const std::uint32_t millisecond = static_cast<std::uint32_t>(n % 1000);
-        const FILETIME ticks = day_start + second_of_day * kTicksPerSecond + millisecond * 10'000 + n % 10'000;
+    // Day n's n * 7,919 % 86,400, n % 1,000 and n % 10,000, kept as the days
+    // go by: 64-bit remainders cost a library call each on 32-bit targets,
+    // and the walk runs ten million days under an emulator there.
+    std::uint32_t second_of_day = 0, millisecond = 0, tick_in_millisecond = 0;
+    std::uint64_t n = 0;
+    for (; day_start < FILETIME{1} << 63; ++n, day_start += kTicksPerDay) {
+        const FILETIME ticks = day_start + second_of_day * kTicksPerSecond + millisecond * 10'000 + tick_in_millisecond;
         if (ticks < FILETIME{1} << 63) {
             SYSTEMTIME time{};
             const bool converted = file_time_to_system_time(ticks, time);
@@ -236,7 +239,7 @@ TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
             const bool same = converted && equal(time, expected);
             FILETIME back = 0;
             const bool back_same = year > 30827 || (system_time_to_file_time(expected, back) &&
-                                                    back == ticks - n % 10'000);
+                                                    back == ticks - tick_in_millisecond);
             // Through the RecentDay: a new day, then the same day again at
             // its last instant, both ways.
             const SYSTEMTIME last_of_day{expected.year, expected.month, expected.day_of_week, expected.day,
@@ -259,6 +262,9 @@ TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
                 if (++mismatches <= 5) ADD_FAILURE() << year << "-" << month << "-" << day << " (day " << n << ")";
             }
         }
+        second_of_day = second_of_day + 7919 < 86'400 ? second_of_day + 7919 : second_of_day + 7919 - 86'400;
+        millisecond = millisecond + 1 < 1000 ? millisecond + 1 : 0;
+        tick_in_millisecond = tick_in_millisecond + 1 < 10'000 ? tick_in_millisecond + 1 : 0;
         weekday = (weekday + 1) % 7;
         if (++day > days_in(year, month)) {
             day = 1;
@@ -270,6 +276,9 @@ TEST(StartTime, EveryDayMatchesACalendarKeptDayByDay) {
     }
     EXPECT_EQ(0u, mismatches);
     EXPECT_EQ(30828u, year);  // the walk reached past 14 September 30828
+    EXPECT_EQ(n * 7919 % 86'400, second_of_day);
+    EXPECT_EQ(n % 1000, millisecond);
+    EXPECT_EQ(n % 10'000, tick_in_millisecond);
 }
 
 // A RecentDay must never hand out the date of another day: start times and
