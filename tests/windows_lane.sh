@@ -38,7 +38,7 @@ build_windows() {  # build_windows PRESET ARCH
 run_under_wine() {  # run_under_wine ARCH WINEARCH
   start_wine "$PWD/build-windows-$1/wine-prefix" "$2" "$wine_loader"
   local status=0
-  ctest --test-dir "build-windows-$1" --output-on-failure || status=$?
+  ctest --test-dir "build-windows-$1" --output-on-failure --parallel "$(nproc)" || status=$?
   stop_wine
   return $status
 }
