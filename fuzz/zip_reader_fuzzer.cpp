@@ -84,12 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(ignored == guides.ignored);
 
+    // Entries read share no stored bytes: what they hold together fits in the input.
+    std::uint64_t stored_bytes_read = 0;
     std::string out;
     for (std::size_t i = 0; i <= entries.size(); ++i) {
         const ZipStatus status = reader.read(i, kLimit, out);
         if (status.ok()) {
             FUZZ_CHECK(opened.ok() && i < entries.size());
             FUZZ_CHECK(out.size() == entries[i].uncompressed_size && out.size() <= kLimit);
+            stored_bytes_read += entries[i].compressed_size;
+            FUZZ_CHECK(stored_bytes_read <= size);
         } else {
             FUZZ_CHECK(out.empty() && status.entry == i);
             if (i < entries.size() && opened.ok() && entries[i].uncompressed_size > kLimit && !entries[i].encrypted &&

@@ -1300,6 +1300,11 @@ TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
         int exit_status;
     } cases[] = {
         {{"to-xmltv", "bad.zip", "-o", "out.xml"}, "skedmill-xmltv: bad.zip: not a zip archive that can be read\n", 1},
+        // A zip bomb's trick: a.ndx and a.pdt are one local header and one deflate stream.
+        {{"to-xmltv", SKEDMILL_XMLTV_SHARED_BYTES_ZIP, "-o", "out.xml"},
+         std::string("skedmill-xmltv: ") + SKEDMILL_XMLTV_SHARED_BYTES_ZIP +
+             ": entry 'a.pdt' cannot be read (damaged, encrypted, or over 64 MiB)\n",
+         1},
         {{"check", "missing"}, "skedmill-xmltv: cannot open missing\n", 1},
         {{"to-xmltv", "in", "-o", "out.xml", "--lang", "ru"},
          "skedmill-xmltv: option '--lang' does not go with this subcommand\n"

@@ -80,12 +80,18 @@ struct RawEntry {
     std::optional<std::uint32_t> compressed_size;  // the stored bytes' size unless given
     std::optional<std::uint32_t> local_crc;        // the local header's CRC when it differs from the directory's
     std::string central_extra;                     // the central directory entry's extra field
+    // The directory points this entry at entry N's local header, and nothing
+    // of its own is written (two entries, one set of stored bytes).
+    std::optional<std::size_t> local_header_of;
+    // Its local header is not written: it ends the bytes written before
+    // (local_header() in another entry's stored bytes), its stored bytes follow.
+    bool header_written = true;
 };
 
 // An honest entry: `data` deflated (or stored, method 0), its CRC and size.
 RawEntry raw(std::string name, std::string_view data, std::uint16_t method = 8) {
     return {std::move(name), method == 8 ? deflated(data) : std::string(data), crc_of(data),
-            static_cast<std::uint32_t>(data.size()), method, 0, std::nullopt, std::nullopt, {}};
+            static_cast<std::uint32_t>(data.size()), method, 0, std::nullopt, std::nullopt, {}, std::nullopt, true};
 }
 
 void put(std::string& out, std::uint32_t value, int size) {
@@ -99,26 +105,38 @@ struct DirectoryFaults {
     std::optional<std::uint32_t> directory_offset;  // where the end record says the directory starts
 };
 
+constexpr std::uint32_t kDosDate = 0x21;  // 1980-01-01
+
+// An entry's local header and name.
+std::string local_header(const RawEntry& e) {
+    std::string out;
+    put(out, 0x04034b50, 4);
+    put(out, 20, 2);  // version needed
+    put(out, e.flags, 2);
+    put(out, e.method, 2);
+    put(out, 0, 2);  // time
+    put(out, kDosDate, 2);
+    put(out, e.local_crc.value_or(e.crc), 4);
+    put(out, e.compressed_size.value_or(static_cast<std::uint32_t>(e.stored.size())), 4);
+    put(out, e.uncompressed_size, 4);
+    put(out, static_cast<std::uint32_t>(e.name.size()), 2);
+    put(out, 0, 2);  // extra field
+    return out + e.name;
+}
+
 // Local headers with their data, the central directory, the end record:
 // the layout every zip reader takes (no data descriptors, no extra fields).
 std::string build_archive(const std::vector<RawEntry>& entries, const DirectoryFaults& faults = {}) {
-    constexpr std::uint32_t kDosDate = 0x21;  // 1980-01-01
     std::string out;
     std::vector<std::uint32_t> offsets;
     for (const RawEntry& e : entries) {
-        offsets.push_back(static_cast<std::uint32_t>(out.size()));
-        put(out, 0x04034b50, 4);
-        put(out, 20, 2);  // version needed
-        put(out, e.flags, 2);
-        put(out, e.method, 2);
-        put(out, 0, 2);  // time
-        put(out, kDosDate, 2);
-        put(out, e.local_crc.value_or(e.crc), 4);
-        put(out, e.compressed_size.value_or(static_cast<std::uint32_t>(e.stored.size())), 4);
-        put(out, e.uncompressed_size, 4);
-        put(out, static_cast<std::uint32_t>(e.name.size()), 2);
-        put(out, 0, 2);  // extra field
-        out += e.name;
+        if (e.local_header_of) {
+            offsets.push_back(offsets.at(*e.local_header_of));
+            continue;
+        }
+        const std::string header = local_header(e);
+        if (e.header_written) out += header;
+        offsets.push_back(static_cast<std::uint32_t>(out.size() - header.size()));
         out += e.stored;
     }
     const auto directory_start = static_cast<std::uint32_t>(out.size());
@@ -408,6 +426,62 @@ TEST(ZipReader, DamagedEntries) {
         EXPECT_TRUE(reader.read(2, kMiB, out).ok()) << c.what << ", window " << window;
         EXPECT_EQ(out, "third");
         EXPECT_FALSE(checked.outside) << c.what << ", window " << window;
+    }
+}
+
+// No two entries share stored bytes. A zip bomb points many directory
+// entries at one deflate stream (or quotes each entry's local header in the
+// entry before, so that each one's stored bytes hold all that follow):
+// every entry would be inflated again, hours of work from kilobytes. Whichever
+// of two such entries is read second is refused, unread; bytes that end
+// exactly where the next entry's begin are no overlap, and an entry may be
+// read again.
+TEST(ZipReader, EntriesThatShareStoredBytes) {
+    const std::string data = "JTV 3.x TV Program Data\n\n\n" + noise(3000, 5);
+    const RawEntry second = raw("b", data);
+    // A stored entry whose bytes end with the second entry's local header
+    // (and, one byte further, with its first stored byte too).
+    const std::string before_second = noise(500, 6) + local_header(second);
+    const auto ending_with = [&](std::string stored) {
+        RawEntry first = raw("a", stored, 0);
+        first.stored = before_second;  // the bytes written; `stored` is what its sizes say
+        first.compressed_size = static_cast<std::uint32_t>(stored.size());
+        return first;
+    };
+    RawEntry header_not_written = second;
+    header_not_written.header_written = false;
+    RawEntry same_local_header = raw("c", data);
+    same_local_header.local_header_of = 0;
+
+    struct Case {
+        const char* what;
+        std::vector<RawEntry> entries;
+        bool shared;
+    } cases[] = {
+        {"two directory entries, one local header", {raw("a", data), same_local_header}, true},
+        {"stored bytes end where the next entry's begin", {ending_with(before_second), header_not_written}, false},
+        {"stored bytes end one byte into the next entry's",
+         {ending_with(before_second + second.stored.substr(0, 1)), header_not_written}, true},
+    };
+    for (const auto& [c, window] : cases_by_window(cases)) {
+        const std::string archive = build_archive(c.entries);
+        for (const std::size_t first : {0u, 1u}) {
+            const std::size_t other = 1 - first;
+            ZipReader reader(window);
+            ASSERT_TRUE(reader.open(memory_source(archive)).ok()) << c.what << ", window " << window;
+            std::string out;
+            ASSERT_TRUE(reader.read(first, kMiB, out).ok()) << c.what << ", window " << window << ", first " << first;
+            ASSERT_TRUE(reader.read(first, kMiB, out).ok()) << c.what << ", window " << window << ", again";
+            out = "left over";
+            const ZipStatus status = reader.read(other, kMiB, out);
+            EXPECT_EQ(status.error, c.shared ? ZipError::overlapping : ZipError::none)
+                << c.what << ", window " << window << ", first " << first;
+            EXPECT_EQ(status.entry, c.shared ? other : 0u) << c.what;
+            EXPECT_EQ(out.empty(), c.shared) << c.what;
+            // Opening again forgets what was read.
+            ASSERT_TRUE(reader.open(memory_source(archive)).ok());
+            EXPECT_TRUE(reader.read(other, kMiB, out).ok()) << c.what << ", window " << window << ", reopened";
+        }
     }
 }
 

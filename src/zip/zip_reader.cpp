@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <iterator>
+#include <map>
 
 namespace skedmill {
 
@@ -261,6 +263,13 @@ struct ZipReaderState {
     // and window are made once).
     z_stream inflater{};
     bool inflater_ready = false;
+    // The stored bytes of each entry read since the archive was opened:
+    // their first offset, and the end and the entry number.
+    struct StoredBytes {
+        std::uint64_t end;
+        std::size_t entry;
+    };
+    std::map<std::uint64_t, StoredBytes> read_bytes;
 
     explicit ZipReaderState(std::size_t window_size)
         : window_bytes(std::make_unique_for_overwrite<std::uint8_t[]>(2 * window_size)) {
@@ -279,6 +288,19 @@ struct ZipReaderState {
         listed = false;
         entries.clear();
         positions.clear();
+        read_bytes.clear();
+    }
+
+    // True when [begin, end) shares a byte with the stored bytes of another
+    // entry read before; otherwise notes them as entry `number`'s.
+    bool overlaps_another_entry(std::size_t number, std::uint64_t begin, std::uint64_t end) {
+        if (begin == end) return false;
+        const auto next = read_bytes.lower_bound(begin);
+        if (next != read_bytes.end() && next->first == begin && next->second.entry == number) return false;
+        if (next != read_bytes.end() && next->first < end) return true;
+        if (next != read_bytes.begin() && std::prev(next)->second.end > begin) return true;
+        read_bytes.emplace_hint(next, begin, StoredBytes{end, number});
+        return false;
     }
 
     // An input error when read_at failed, `fault` otherwise.
@@ -336,7 +358,9 @@ ZipStatus ZipReaderState::list() {
 // (minizip's own inflating stops at the declared size without saying
 // whether more followed, and checks no CRC when the data ends early.)
 // Compressed bytes after the block in which the deflate stream ends are
-// not read; bytes past the end of the source are a damaged entry.
+// not read. Before any is read, the entry's stored bytes must lie within
+// the source (else a damaged entry) and share none with an entry read
+// before (else an overlapping one).
 ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
     const ZipEntry& entry = entries[number];
     const bool deflated = entry.method == kDeflated;
@@ -352,6 +376,8 @@ ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
     // marker (as minizip 1.1 leaves it on 64-bit hosts): the same on every host.
     std::uint64_t left = entry.compressed_size;
     unzCloseCurrentFile(archive);
+    if (at > stream.source.size || left > stream.source.size - at) return damaged();
+    if (overlaps_another_entry(number, at, at + left)) return {ZipError::overlapping, number};
 
     if (deflated) {
         if (!inflater_ready) {
@@ -380,10 +406,6 @@ ZipStatus ZipReaderState::read_data(std::size_t number, std::string& out) {
     };
     while (good && left > 0) {
         const std::size_t got = left < kBlockSize ? static_cast<std::size_t>(left) : kBlockSize;
-        if (at > stream.source.size || got > stream.source.size - at) {
-            good = false;
-            break;
-        }
         if (!read_through_windows(stream, at, reinterpret_cast<std::uint8_t*>(compressed.get()), got)) {
             stream.failed = true;
             good = false;

@@ -9,7 +9,11 @@
 // before it is read when its declared size is over the limit, and its data
 // must inflate to exactly the declared size, deflate's end included, with
 // the declared CRC-32. A zip bomb or a size field that lies is an error,
-// never a larger or a shortened entry.
+// never a larger or a shortened entry. No two entries may share stored
+// bytes: the bombs whose directory points many entries at one deflate stream
+// would have it inflated again for each, hours of work from a few kilobytes,
+// so an entry whose bytes overlap those of an entry read before is refused
+// unread. Reading inflates each stored byte of the archive at most once.
 //
 // Zip64: an uncompressed size given in the zip64 extra field is read on
 // every host. Where unsigned long has 64 bits, minizip 1.1 reads neither a
@@ -50,6 +54,7 @@ enum class ZipError : std::uint8_t {
     too_large,           // the entry's declared size is over the caller's limit
     entry_damaged,       // the local header, the data or its length do not match the directory
     bad_crc,             // the data has its declared length but another CRC-32
+    overlapping,         // the entry's stored bytes overlap those of an entry read before
 };
 
 // What an operation gave: `entry` is the 0-based number of the entry it
@@ -105,7 +110,9 @@ public:
     // size is over `limit`; stops as soon as the data would run past its
     // declared size. On success `out` holds exactly the declared size with
     // the declared CRC-32; on any error `out` is empty. An entry number past
-    // the list, or an archive that did not open, is entry_damaged.
+    // the list, or an archive that did not open, is entry_damaged. Reading an
+    // entry again is allowed; reading one whose stored bytes overlap those of
+    // another entry read before (by this open) is `overlapping`.
     ZipStatus read(std::size_t entry, std::uint64_t limit, std::string& out);
 
 private:
