@@ -31,6 +31,9 @@ TEST(PosixZoneRules, EachFieldAtAndPastTheEndsOfItsRange) {
         {"CET-1CEST,M3.5.0/167,M10.5.0/-167", true},
         {"CET-1CEST,M3.5.0/168,M10.5.0", false},
         {"CET-1CEST,M3.5.0", false},
+        {"CET-1CEST", false},  // a summer time without its change rules
+        {"CET-1CEST-2", false},
+        {"CET-1CEST-2,M3.5.0,M10.5.0/3", true},
         {"CE-1", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_posix_zone_rule(c.rule), c.taken) << c.rule;

@@ -82,10 +82,11 @@ bool is_posix_zone_rule(const std::string& rule) {
     RuleReader reader{rule};
     if (!reader.zone_name() || !reader.clock(24)) return false;
     if (reader.at_end()) return true;
+    // A summer time needs its change rules: without them the C library takes
+    // the changes of its "posixrules" zone (the United States' on most
+    // systems), and summer would begin and end on other dates without a word.
     if (!reader.zone_name()) return false;
-    if (reader.at_end()) return true;
-    if (reader.text[reader.at] != ',' && !reader.clock(24)) return false;
-    if (reader.at_end()) return true;
+    if (!reader.at_end() && reader.text[reader.at] != ',' && !reader.clock(24)) return false;
     return reader.take(',') && reader.change_rule() && reader.take(',') && reader.change_rule() && reader.at_end();
 }
 
