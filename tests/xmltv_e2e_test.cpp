@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "e2e_support.hpp"
 
 namespace skedmill::e2e {
@@ -384,6 +386,32 @@ TEST(XmltvToJtv, OutputNamedByALink) {
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("jtv.zip")));
     EXPECT_EQ(dir.read("jtv.zip").substr(0, 2), "PK");
     EXPECT_EQ(dir.read("kept.zip"), "the zip the link pointed to");
+}
+
+// An output never takes the place of a device or a pipe (as root, -o
+// /dev/null would otherwise put a file where the device was): refused before
+// anything is written, the pipe left a pipe.
+TEST(XmltvOutputs, ADeviceOrAPipeIsNeverReplaced) {
+    if (runs_windows_program()) GTEST_SKIP() << "the pipes are made by the host";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    for (const char* pipe : {"pipe.zip", "pipe", "pipe.xml"}) ASSERT_EQ(mkfifo(dir.file(pipe).c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> runs = {
+        {"to-jtv", "guide.xml", "-o", "pipe.zip", "-q"},
+        {"to-jtv", "guide.xml", "-o", "pipe/", "-q"},
+        {"to-xmltv", "jtv.zip", "-o", "pipe.xml", "--tz", "UTC", "-q"},
+    };
+    for (const auto& arguments : runs) {
+        const std::string output = arguments[3];
+        const ProcessResult run = xmltv(dir, arguments);
+        EXPECT_EQ(run.errors, "skedmill-xmltv: " + output +
+                                  " is a device, a pipe or another special file, which an output never replaces;"
+                                  " nothing written\n");
+        EXPECT_EQ(run.exit_status, 1) << output;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip", "pipe", "pipe.xml", "pipe.zip"}));
+    for (const char* pipe : {"pipe.zip", "pipe", "pipe.xml"}) EXPECT_TRUE(std::filesystem::is_fifo(dir.file(pipe))) << pipe;
 }
 
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {

@@ -343,6 +343,9 @@ int run_to_jtv(const ToJtvRequest& request) {
         case OutputResult::directory_is_link:
             print_error(XmltvMessage::output_directory_link, {request.output});
             return kXmltvExitFailure;
+        case OutputResult::not_a_file:
+            print_error(XmltvMessage::output_not_a_file, {request.output});
+            return kXmltvExitFailure;
         case OutputResult::unwritable: break;
     }
     print_error(XmltvMessage::output_unwritable, {request.output});
@@ -478,6 +481,10 @@ int run_to_xmltv(const ToJtvRequest& request) {
     sink.to_standard_output = request.output == "-";
     sink.hold = sink.to_standard_output && request.strict;
     sink.gzip = request.gzip || (!sink.to_standard_output && ends_with_gz(request.output));
+    if (!sink.to_standard_output && is_special_file(request.output)) {
+        print_error(XmltvMessage::output_not_a_file, {request.output});
+        return kXmltvExitFailure;
+    }
     if (!sink.to_standard_output && !sink.file.open(request.output)) {
         print_error(XmltvMessage::output_unwritable, {request.output});
         return kXmltvExitFailure;

@@ -56,6 +56,7 @@ enum class XmltvMessage : std::uint8_t {
     standard_output_unwritable,
     output_directory_not_ours,
     output_directory_link,
+    output_not_a_file,
     old_output_left,
     strict_refused,
     // Progress and summary.
@@ -217,6 +218,8 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
      "output directory {} holds more than .ndx and .pdt files; give a new or empty directory"},
     {XmltvMessage::output_directory_link,
      "output directory {} is a symbolic link; give the directory it points to; nothing written"},
+    {XmltvMessage::output_not_a_file,
+     "{} is a device, a pipe or another special file, which an output never replaces; nothing written"},
     {XmltvMessage::old_output_left, "the previous output is left in {}"},
     {XmltvMessage::strict_refused, "--strict: programmes were dropped or changed; nothing written"},
     {XmltvMessage::progress, "\rreading: {} MiB"},

@@ -57,11 +57,14 @@ std::array<GuideFile, 2> files_of(const ChannelPair& pair) {
     return {GuideFile{pair.name + ".ndx", &pair.index_file}, GuideFile{pair.name + ".pdt", &pair.program_data_file}};
 }
 
+bool is_special_file(const std::string& target) { return platform::path_kind(target) == platform::PathKind::other; }
+
 PendingFile::~PendingFile() { abandon(); }
 
 bool PendingFile::open(const std::string& target) {
     abandon();
-    if (platform::path_kind(target) == platform::PathKind::directory) return false;
+    const platform::PathKind existing = platform::path_kind(target);
+    if (existing == platform::PathKind::directory || existing == platform::PathKind::other) return false;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
@@ -103,6 +106,7 @@ void PendingFile::abandon() {
 }
 
 OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks) {
+    if (is_special_file(target)) return OutputResult::not_a_file;
     PendingFile file;
     if (!file.open(target)) return OutputResult::unwritable;
     for (const std::string& block : blocks) {
@@ -122,6 +126,7 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
     if (existing == platform::PathKind::directory && !only_guide_files(target, old_names)) {
         return OutputResult::directory_not_ours;
     }
+    if (existing == platform::PathKind::other) return OutputResult::not_a_file;
     if (existing != platform::PathKind::directory && existing != platform::PathKind::missing) {
         return OutputResult::unwritable;
     }

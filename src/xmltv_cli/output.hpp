@@ -27,8 +27,14 @@ enum class OutputResult : std::uint8_t {
     unwritable,          // nothing changed at the target
     directory_not_ours,  // the target directory holds other things than guide pairs; untouched
     directory_is_link,   // the target is a symbolic link: the directory it points to is not ours to swap; untouched
+    not_a_file,          // the target is a device, a pipe or another special file; untouched
     old_left,            // written, but the previous directory stayed under `left_at`
 };
+
+// True when `target` exists and is neither a file nor a directory (a device,
+// a pipe, a socket; through links, as /dev/stdout is). An output never takes
+// the place of such a thing: the rename would put a file where a device was.
+bool is_special_file(const std::string& target);
 
 // A file written in blocks under a temporary name beside `target` and put
 // in its place only by commit: until then the target stays as it was, and a
@@ -40,8 +46,8 @@ public:
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    // Creates the temporary file; false when `target` is a directory or
-    // nothing can be created beside it.
+    // Creates the temporary file; false when `target` is a directory or a
+    // special file, or nothing can be created beside it.
     bool open(const std::string& target);
     // Appends the bytes and has the system start putting them on the disk
     // (commit then waits for less); false on a write error (the file is then
