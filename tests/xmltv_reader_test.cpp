@@ -237,13 +237,18 @@ TEST(XmltvReader, TextIsKeptAsWrittenWithEntitiesAndCharacterReferencesResolved)
 }
 
 TEST(XmltvReader, NoExternalEntityIsEverRead) {
-    // Were the parser to load either, the title would hold a file of this machine.
-    const Reading reading = read_every_way(
+    // Were the parser to load either, the title would hold a file of this
+    // machine. The DTD is not read; the text that needs the entity is refused.
+    const std::string doctype =
         "<?xml version=\"1.0\"?>\n"
-        "<!DOCTYPE tv SYSTEM \"/etc/hostname\" [ <!ENTITY outside SYSTEM \"file:///etc/hostname\"> ]>\n"
-        "<tv><programme><title>[&outside;]</title></programme></tv>");
-    expect_success(reading);
-    EXPECT_EQ(reading.events, (std::vector<std::string>{"programme@3 channel= start= stop= titles=[][]| sub="}));
+        "<!DOCTYPE tv SYSTEM \"/etc/hostname\" [ <!ENTITY outside SYSTEM \"file:///etc/hostname\"> ]>\n";
+    expect_success(read_every_way(doctype + "<tv><programme><title>[]</title></programme></tv>"));
+    const Reading reading = read_every_way(doctype + "<tv><programme><title>[&outside;]</title></programme></tv>");
+    EXPECT_EQ(reading.status.error, XmltvError::malformed_xml);
+    EXPECT_EQ(reading.status.detail, "error in processing external entity reference");
+    EXPECT_EQ(reading.status.line, 3u);
+    EXPECT_EQ(reading.status.column, 24u);  // the &
+    EXPECT_TRUE(reading.events.empty());
 }
 
 TEST(XmltvReader, EntityExpansionBombsAreRefused) {
@@ -351,6 +356,10 @@ TEST(XmltvReader, MalformedXmlGivesTheParsersWordsWithLineAndColumn) {
     } cases[] = {
         {"<tv>\n<programme>\n</tv>", 3, 3, "mismatched tag", false},
         {"<tv>\n  <title>a &nbsp; b</title></tv>", 2, 12, "undefined entity", false},
+        // With a DOCTYPE that names a DTD (never read), the parser would skip it.
+        {"<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>\n  <title>a &nbsp; b</title></tv>", 3, 12, "undefined entity", false},
+        {"<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv><channel><display-name>Caf&eacute;</display-name></channel></tv>", 2,
+         31, "undefined entity", false},
         {"<tv>\n<a>\x01</a></tv>", 2, 4, "not well-formed (invalid token)", false},
         {"<tv><a b=\"1\" b=\"2\"/></tv>", 1, 14, "duplicate attribute", false},
         {"<tv>\n\n   <channel id=x/></tv>", 3, 16, "not well-formed (invalid token)", false},

@@ -202,6 +202,26 @@ void XMLCALL on_end(void* user_data, const XML_Char*) {
     }
 }
 
+// An entity the text refers to but no declaration gives: the parser skips it
+// (rather than refusing it, as it does without a DOCTYPE) when the DOCTYPE
+// names a DTD, which is never read. Refused the same way, so that no title
+// or name loses its words without a word. (In an attribute value the parser
+// drops such an entity without telling anyone.)
+void XMLCALL on_skipped_entity(void* user_data, const XML_Char*, int is_parameter_entity) {
+    auto& state = *static_cast<XmltvReaderState*>(user_data);
+    if (is_parameter_entity) return;  // a declaration of the DTD: no text of the document
+    set_error(state, XmltvError::malformed_xml, XML_ErrorString(XML_ERROR_UNDEFINED_ENTITY));
+    set_position(state);
+    XML_StopParser(state.parser, XML_FALSE);
+}
+
+// A reference to an external entity, whose text would come from elsewhere:
+// none is ever fetched, so the document is refused rather than read with
+// that text left out.
+int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    return XML_STATUS_ERROR;
+}
+
 // Called for an encoding the parser does not know itself: a single-byte page
 // of ours is handed over as its table of code points.
 int XMLCALL on_unknown_encoding(void* user_data, const XML_Char* name, XML_Encoding* info) {
@@ -326,8 +346,9 @@ XmltvReader::XmltvReader(const XmltvHandlers& handlers) : state_(new XmltvReader
     XmltvReaderState& state = *state_;
     state.handlers = handlers;
     // The document's own declaration (or byte-order mark) names its encoding.
-    // No external entity is ever read: the parser has no handler to fetch
-    // one, so <!DOCTYPE tv SYSTEM "xmltv.dtd"> is only noted.
+    // No external entity is ever read: the parser reads no DTD (parameter
+    // entities are never parsed), so <!DOCTYPE tv SYSTEM "xmltv.dtd"> is only
+    // noted, and a reference to an external entity in the text is refused.
     state.parser = XML_ParserCreate(nullptr);
     if (state.parser == nullptr) {
         set_error(state, XmltvError::malformed_xml, XML_ErrorString(XML_ERROR_NO_MEMORY));
@@ -336,6 +357,8 @@ XmltvReader::XmltvReader(const XmltvHandlers& handlers) : state_(new XmltvReader
     XML_SetUserData(state.parser, &state);
     XML_SetElementHandler(state.parser, on_start, on_end);
     XML_SetUnknownEncodingHandler(state.parser, on_unknown_encoding, &state);
+    XML_SetSkippedEntityHandler(state.parser, on_skipped_entity);
+    XML_SetExternalEntityRefHandler(state.parser, on_external_entity);
 }
 
 XmltvReader::~XmltvReader() {

@@ -7,9 +7,10 @@
 // give events, and of their children only the text elements below are kept;
 // everything else (desc, credits, icon, ...) is skipped without being stored.
 // No external entity and no DTD is ever read: <!DOCTYPE tv SYSTEM
-// "xmltv.dtd"> is accepted and ignored, a reference to an external entity
-// gives nothing, and the parser refuses entity expansions that grow out of
-// all proportion to the document (malformed_xml).
+// "xmltv.dtd"> is accepted and ignored. Text that refers to an external
+// entity or to one never declared (&eacute; with that DOCTYPE) is refused,
+// never read with the words left out, as are entity expansions that grow
+// out of all proportion to the document (malformed_xml).
 #pragma once
 
 #include <cstddef>
