@@ -1361,6 +1361,36 @@ TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
 }
 
 
+// Inputs that hold no guides say so; a pipe is refused before it is opened
+// (a zip is read in place, and a second open of a pipe would wait for ever).
+TEST(XmltvToXmltv, APipeOrAFileWithoutGuidesIsNamedAsSuch) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    dir.write("empty", "");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    std::vector<Case> cases = {
+        {{"check", "guide.xml"}, "skedmill-xmltv: guide.xml: no guide pair found\n"},
+        {{"to-xmltv", "empty", "-o", "out.xml"}, "skedmill-xmltv: empty: no guide pair found\n"},
+        {{"check", "missing"}, "skedmill-xmltv: cannot open missing\n"},
+    };
+    if (!runs_windows_program()) {  // the pipes are made by the host
+        for (const char* pipe : {"pipe", "pipe.zip"}) ASSERT_EQ(mkfifo(dir.file(pipe).c_str(), 0600), 0);
+        const std::string refused = ": a pipe or a device, not a file; a zip is read in place, so save it to a file first\n";
+        cases.push_back({{"check", "pipe"}, "skedmill-xmltv: pipe" + refused});
+        cases.push_back({{"to-xmltv", "pipe.zip", "-o", "out.xml"}, "skedmill-xmltv: pipe.zip" + refused});
+    }
+    for (const Case& c : cases) {
+        const ProcessResult run = xmltv(dir, c.arguments);
+        EXPECT_EQ(run.errors, c.errors) << c.arguments[1];
+        EXPECT_EQ(run.output, "") << c.arguments[1];
+        EXPECT_EQ(run.exit_status, 1) << c.arguments[1];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.xml")));
+}
+
 TEST(XmltvToXmltv, WithoutZoneTheMachinesLocalZone) {
     if (runs_windows_program()) GTEST_SKIP() << "TZ rules are the C library's of Linux here";
     ScratchDirectory dir;

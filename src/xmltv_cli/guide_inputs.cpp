@@ -100,6 +100,13 @@ bool GuideInputs::add(const std::string& input, std::optional<CodePage> zip_name
     const platform::PathKind kind = platform::path_kind(input);
     if (kind == platform::PathKind::directory) return add_directory(input);
     if (kind == platform::PathKind::missing) return add_pair(input);
+    // A pipe or a device: a zip is read in place, and the bytes a look at its
+    // first two took would not be there again (a second open of a pipe waits
+    // for a writer that has gone).
+    if (kind == platform::PathKind::other) {
+        print_error(XmltvMessage::input_not_a_file, {input});
+        return false;
+    }
     if (ends_with_ignoring_case(input, ".zip")) return add_zip(input, zip_names);
     platform::File file = platform::open_for_reading(input);
     if (!file.is_open()) {
@@ -181,7 +188,9 @@ bool GuideInputs::add_pair(const std::string& input) {
     const std::vector<std::string> index_paths = halves(GuideHalf::index, ".ndx", ".NDX");
     const std::vector<std::string> data_paths = halves(GuideHalf::program_data, ".pdt", ".PDT");
     if (index_paths.empty() && data_paths.empty()) {
-        print_error(XmltvMessage::input_unopenable, {input});
+        // A file that is neither a zip nor a half of a pair (an XMLTV document, say).
+        const bool is_file = platform::path_kind(input) == platform::PathKind::file;
+        print_error(is_file ? XmltvMessage::no_guides : XmltvMessage::input_unopenable, {input});
         return false;
     }
     if (index_paths.size() > 1 || data_paths.size() > 1) {
