@@ -569,6 +569,7 @@ TEST(XmltvToJtv, BadInputFailsWithALineAndWritesNothing) {
         {kGuide, {"--tz", "CET-1CEST,J0,J300"}, unknown_zone_line("CET-1CEST,J0,J300")},
         {kGuide, {"--tz", "CET-1CEST,M0.5.0,M10.5.0/3"}, unknown_zone_line("CET-1CEST,M0.5.0,M10.5.0/3")},
         {kGuide, {"--tz", "MSK"}, unknown_zone_line("MSK")},
+        {kGuide, {"--tz", "CET-1CEST"}, unknown_zone_line("CET-1CEST")},  // summer time, but when?
     };
     for (const auto& c : cases) {
         ScratchDirectory dir;
@@ -616,6 +617,25 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
         EXPECT_EQ(dir.read("out.zip"), "previous output");
         EXPECT_EQ(dir.read("old/A.ndx"), "old index");
     }
+}
+
+// A document that cannot be written, plain or gzipped, is a write failure
+// (not one of compression), and the old output stays.
+TEST(XmltvToXmltv, UnwritableOutputLeavesTheOldOneAsItWas) {
+    if (runs_windows_program()) GTEST_SKIP() << "a size limit would stop Wine, not the program";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    for (const std::string output : {"out.xml", "out.xml.gz"}) {
+        dir.write(output, "previous output");
+        ProcessSettings settings;
+        settings.file_size_limit = 100;
+        const ProcessResult run = xmltv(dir, {"to-xmltv", "jtv.zip", "-o", output, "--tz", "UTC", "-q"}, settings);
+        EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write " + output + "; nothing written\n");
+        EXPECT_EQ(run.exit_status, 1) << output;
+        EXPECT_EQ(dir.read(output), "previous output");
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip", "out.xml", "out.xml.gz"}));
 }
 
 // The guide padded with a comment to exactly `size` bytes.

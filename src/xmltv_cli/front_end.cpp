@@ -370,6 +370,7 @@ struct XmltvSink {
     GzipWriter compressor;
     std::string bytes;  // compressed or held bytes not yet written
     bool standard_output_failed = false;
+    bool compression_failed = false;  // zlib refused (no memory); else a failure is the write's
 
     // Takes `text` (emptied) and writes what is due; false on a failure.
     bool take(XmltvText& text, bool last) {
@@ -386,7 +387,8 @@ struct XmltvSink {
             return write_out(text);
         }
         if (gzip) {
-            if (!compressor.append(text, bytes) || (last && !compressor.finish(bytes))) return false;
+            compression_failed = !compressor.append(text, bytes) || (last && !compressor.finish(bytes));
+            if (compression_failed) return false;
         } else {
             bytes += text;
         }
@@ -522,7 +524,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
     written = written && sink.take(text, true);
     if (!written) {
         print_error(sink.standard_output_failed ? XmltvMessage::standard_output_unwritable
-                    : sink.gzip                 ? XmltvMessage::gzip_failed
+                    : sink.compression_failed   ? XmltvMessage::gzip_failed
                                                 : XmltvMessage::output_unwritable,
                     {request.output});
         return kXmltvExitFailure;
