@@ -200,8 +200,10 @@ TEST(ToXmltv, TitlesInUtf8OrInTheChosenPage) {
         {CodePage::cp1251, "Plain ASCII", "Plain ASCII", 0, 0},
         // A UTF-8 sequence followed by a stray byte: the whole title is cp1251.
         {CodePage::cp1251, "\xD0\x9D\xFF", "\xD0\xA0\xD1\x9C\xD1\x8F", 0, 0},
-        // cp1251 has no character at 0x98: U+FFFD, which XML carries.
-        {CodePage::cp1251, "a\x98", "a\xEF\xBF\xBD", 0, 0},
+        // cp1251 has no character at 0x98: U+FFFD, which XML carries, counted
+        // as a change (and so is cp1252's 0x81 at a title's start).
+        {CodePage::cp1251, "a\x98", "a\xEF\xBF\xBD", 0, 1},
+        {CodePage::cp1252, "\x81\xE9", "\xEF\xBF\xBD\xC3\xA9", 0, 1},
         // utf-8 chosen for titles that are not UTF-8: their stray bytes are dropped.
         {CodePage::utf_8, "a\xFF" "b", "ab", 0, 1},
         // Markup and controls next to letters of the page, at both ends.

@@ -1460,6 +1460,27 @@ TEST(XmltvToXmltv, RecoveredGuidesAreReportedAndStrictWritesNothing) {
 }
 
 
+// A title that changes on its way into XML says so in the summary, and
+// --strict refuses it: a control character XML cannot carry (dropped) and a
+// byte cp1251 has no character for (U+FFFD).
+TEST(XmltvToXmltv, TitlesThatLoseOrChangeCharactersAreCounted) {
+    ScratchDirectory dir;
+    dir.write("C.ndx", le16(2) + index_record(ticks(2026, 12, 12, 18, 0), 26) +
+                           index_record(ticks(2026, 12, 12, 19, 0), 26 + 2 + 12));
+    dir.write("C.pdt", kHeader + title_record("News\x01 at six") + title_record("Caf\x98"));
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "C", "-o", "-", "--tz", "UTC"});
+    EXPECT_NE(run.output.find("<title>News at six</title>"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("<title>Caf\xEF\xBF\xBD</title>"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, "skedmill-xmltv: channels: 1, programmes written: 2\n"
+                          "skedmill-xmltv: characters dropped or replaced: 2 (that XML cannot carry, or bytes a "
+                          "title's code page has no character for)\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const ProcessResult strict = xmltv(dir, {"to-xmltv", "C", "-o", "out.xml", "--tz", "UTC", "--strict", "-q"});
+    EXPECT_EQ(strict.errors, "skedmill-xmltv: --strict: entries were dropped or a guide needed recovery; nothing written\n");
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"C.ndx", "C.pdt"}));
+}
+
 TEST(XmltvToXmltv, AChannelFoundTwiceIsReadOnce) {
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);

@@ -116,7 +116,7 @@ TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
             std::string decoded;
             append_decoded(text, page, decoded);
             std::string expected = "x";
-            std::uint64_t expected_dropped = 5;
+            std::uint64_t expected_dropped = 5 + bytes_without_character(text, page);  // each written as U+FFFD
             append_xml_escaped(decoded, expected, expected_dropped);
             std::string out = "x";
             std::uint64_t dropped = 5;
@@ -125,12 +125,16 @@ TEST(XmltvWriterText, TitlesOfASinglePageEscapedAsTheirUtf8) {
             EXPECT_EQ(dropped, expected_dropped) << text.size();
         }
     }
-    // By hand: cp1251's А (0xC0) and я (0xFF), & and ", a control; 0x98 has no character.
+    // By hand: cp1251's А (0xC0) and я (0xFF), & and ", a control (dropped);
+    // 0x98 has no character (U+FFFD): both counted.
     std::string out;
     std::uint64_t dropped = 0;
     append_xml_escaped_from("&\xC0\x01\"\xFF\x98", CodePage::cp1251, out, dropped);
     EXPECT_EQ(out, "&amp;\xD0\x90&quot;\xD1\x8F\xEF\xBF\xBD");
-    EXPECT_EQ(dropped, 1u);
+    EXPECT_EQ(dropped, 2u);
+    EXPECT_EQ(bytes_without_character("\x98\x41\x98", CodePage::cp1251), 2u);
+    EXPECT_EQ(bytes_without_character("\x98", CodePage::koi8_r), 0u);
+    EXPECT_EQ(bytes_without_character("\x98", CodePage::utf_8), 0u);
 }
 
 // Written with the date kept from the time before (XmltvTimeCache), in either

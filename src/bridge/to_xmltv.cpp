@@ -105,6 +105,7 @@ bool write_title(const ToXmltvOptions& options, std::string_view title, ChannelT
     if (!written.utf8 && !in_page) {
         scratch.decoded.clear();
         append_decoded(title, options.charset, scratch.decoded);
+        written.dropped += bytes_without_character(title, options.charset);  // as the one step counts them
         title = scratch.decoded;
     }
     if (options.gap_title && title == *options.gap_title) {

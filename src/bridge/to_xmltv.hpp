@@ -67,7 +67,9 @@ struct ToXmltvSummary {
     std::uint64_t repeated_times = 0;  // starts the clock read twice (autumn): first taken
     std::uint64_t skipped_times = 0;   // starts the clock skipped (spring): moved on by the gap
     std::uint64_t utf8_titles = 0;     // titles taken as UTF-8
-    std::uint64_t dropped_characters = 0;  // characters XML cannot carry, in titles, names and ids
+    // Characters XML cannot carry, in titles, names and ids (dropped), and
+    // bytes of a title its code page has no character for (U+FFFD written).
+    std::uint64_t dropped_characters = 0;
 };
 
 // Appends the declaration, the DOCTYPE and <tv>.

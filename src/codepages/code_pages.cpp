@@ -238,6 +238,14 @@ void append_decoded(std::string_view bytes, CodePage page, std::string& out) {
     out.resize(begin + static_cast<std::size_t>(next - first));
 }
 
+std::uint64_t bytes_without_character(std::string_view bytes, CodePage page) {
+    const CodePoints* points = code_points_of(page);
+    if (points == nullptr) return 0;
+    std::uint64_t count = 0;
+    for (const char byte : bytes) count += (*points)[static_cast<std::uint8_t>(byte)] == kNoCharacter ? 1 : 0;
+    return count;
+}
+
 bool is_multibyte_utf8(std::string_view text) {
     bool multibyte = false;
     std::size_t at = 0;

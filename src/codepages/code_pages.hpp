@@ -36,6 +36,10 @@ void append_encoded(std::string_view text, CodePage page, std::string& out, std:
 // gives no character becomes U+FFFD. For utf_8, the bytes are copied.
 void append_decoded(std::string_view bytes, CodePage page, std::string& out);
 
+// How many of `bytes` a single-byte `page` gives no character (those that
+// append_decoded writes as U+FFFD); 0 for utf_8.
+std::uint64_t bytes_without_character(std::string_view bytes, CodePage page);
+
 // Decodes one UTF-8 sequence at the start of `text`: sets `code_point` and
 // returns its length (1..4), or returns 0 when the bytes there are not
 // well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF

@@ -98,8 +98,9 @@ void append_carried(std::string_view text, bool escape, std::string& out, std::u
 // What one byte of a single-byte code page is written as, in one 8-byte
 // value stored whole: its character in UTF-8 or its entity (at most 6
 // bytes: "&quot;") in the first bytes, in memory order; 1 in the seventh
-// byte when XML cannot carry it (dropped: no bytes written); the number of
-// bytes in the last. The bytes past the text are overwritten by what is
+// byte when it is counted as changed: XML cannot carry it (dropped: no bytes
+// written) or the page has no character for it (U+FFFD written); the number
+// of bytes in the last. The bytes past the text are overwritten by what is
 // written next.
 using ByteText = std::uint64_t;
 using PageTexts = std::array<ByteText, 256>;
@@ -129,7 +130,9 @@ PageTexts make_page_texts(CodePage page) {
         append_carried(decoded, true, written, dropped);
         char bytes[kByteTextSize] = {};
         std::memcpy(bytes, written.data(), written.size());
-        bytes[kDroppedAt] = static_cast<char>(dropped != 0 ? 1 : 0);
+        const CodePoints* points = code_points_of(page);
+        const bool no_character = points != nullptr && (*points)[byte] == kNoCharacter;
+        bytes[kDroppedAt] = static_cast<char>(dropped != 0 || no_character ? 1 : 0);
         bytes[kByteTextSize - 1] = static_cast<char>(written.size());
         std::memcpy(&texts[byte], bytes, kByteTextSize);
     }

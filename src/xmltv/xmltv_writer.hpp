@@ -82,7 +82,8 @@ void append_xml_escaped(std::string_view text, std::string& out, std::uint64_t& 
 
 // Appends `bytes` of `page` as append_xml_escaped appends their UTF-8
 // (append_decoded, codepages/code_pages.hpp): each byte's text is looked up
-// whole, for titles in a single-byte page.
+// whole, for titles in a single-byte page. A byte the page has no character
+// for is written as U+FFFD and counted in `dropped` too: the title changed.
 void append_xml_escaped_from(std::string_view bytes, CodePage page, std::string& out, std::uint64_t& dropped);
 
 // The room write_xml_escaped_from needs for each byte of the title.

@@ -544,6 +544,9 @@ int run_to_xmltv(const ToJtvRequest& request) {
             print_error(XmltvMessage::xmltv_times, {number(summary.repeated_times), number(summary.skipped_times)});
         }
         if (summary.utf8_titles != 0) print_error(XmltvMessage::xmltv_utf8_titles, {number(summary.utf8_titles)});
+        if (summary.dropped_characters != 0) {
+            print_error(XmltvMessage::xmltv_dropped_characters, {number(summary.dropped_characters)});
+        }
         if (totals.unreadable_records + lone != 0) {
             print_error(XmltvMessage::xmltv_unreadable, {number(totals.unreadable_records), number(lone)});
         }

@@ -100,6 +100,7 @@ enum class XmltvMessage : std::uint8_t {
     xmltv_not_written,
     xmltv_times,
     xmltv_utf8_titles,
+    xmltv_dropped_characters,
     xmltv_unreadable,
     // check: its lines on standard output.
     check_channel,
@@ -263,6 +264,8 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
      "entries not written: {} gap entries, {} untitled, {} at another's time, {} with an impossible start"},
     {XmltvMessage::xmltv_times, "wall-clock times: {} read twice (the first taken), {} skipped (moved on by the gap)"},
     {XmltvMessage::xmltv_utf8_titles, "titles taken as UTF-8: {}"},
+    {XmltvMessage::xmltv_dropped_characters,
+     "characters dropped or replaced: {} (that XML cannot carry, or bytes a title's code page has no character for)"},
     {XmltvMessage::xmltv_unreadable, "unreadable records skipped: {}, lone halves: {}"},
     {XmltvMessage::check_channel,
      "{}: records {} of {}, {} .. {}, header {}, titles {} (UTF-8 {}, other {}), shared {}, out of order {}, "
