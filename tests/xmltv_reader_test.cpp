@@ -382,6 +382,59 @@ TEST(XmltvReader, MalformedXmlGivesTheParsersWordsWithLineAndColumn) {
     }
 }
 
+// Memory stays bounded whatever a document holds: at the limits it reads,
+// one past them it is refused at the start tag that passes them. Elements
+// of other names (here <desc>) are not counted.
+TEST(XmltvReader, DepthAndTextsPerElementHaveLimits) {
+    const auto repeated = [](const std::string& text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    // <tv> and <programme> are two levels: `levels` more inside the programme.
+    const auto nested = [&](std::size_t levels) {
+        return "<tv><programme>\n" + repeated("<a>", levels) + repeated("</a>", levels) + "</programme></tv>";
+    };
+    const auto programme = [&](std::size_t titles, std::size_t sub_titles) {
+        return "<tv><programme>" + repeated("<desc/>", 300) + "\n" + repeated("<title>t</title>", titles) +
+               repeated("<sub-title/>", sub_titles) + "</programme></tv>";
+    };
+    const auto channel = [&](std::size_t names) {
+        return "<tv><channel id=\"c\">\n" + repeated("<display-name>n</display-name>", names) + "</channel></tv>";
+    };
+    struct Case {
+        const char* what;
+        std::string document;
+        std::uint64_t column;  // of the start tag refused; 0: read whole
+        const char* detail;
+    } cases[] = {
+        {"254 levels in a programme: 256 deep", nested(254), 0, ""},
+        {"255 levels in a programme: 257 deep", nested(255), 1 + 254 * 3, "elements nested more than 256 deep"},
+        {"256 titles", programme(256, 0), 0, ""},
+        {"128 titles and 128 sub-titles", programme(128, 128), 0, ""},
+        {"257 titles", programme(257, 0), 1 + 256 * 16, "more than 256 title, sub-title or display-name elements in one element"},
+        {"200 titles and 57 sub-titles", programme(200, 57), 1 + 200 * 16 + 56 * 12,
+         "more than 256 title, sub-title or display-name elements in one element"},
+        {"256 display names", channel(256), 0, ""},
+        {"257 display names", channel(257), 1 + 256 * 30, "more than 256 title, sub-title or display-name elements in one element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reading reading = read_every_way(c.document);
+        if (c.column == 0) {
+            expect_success(reading);
+            EXPECT_EQ(reading.events.size(), 1u);
+        } else {
+            EXPECT_FALSE(reading.finished);
+            EXPECT_EQ(reading.status.error, XmltvError::malformed_xml);
+            EXPECT_EQ(reading.status.detail, c.detail);
+            EXPECT_EQ(reading.status.line, 2u);
+            EXPECT_EQ(reading.status.column, c.column);
+            EXPECT_TRUE(reading.events.empty());
+        }
+    }
+}
+
 TEST(XmltvReader, ARootOtherThanTvIsNotXmltv) {
     const Reading reading = read_every_way(
         "<?xml version=\"1.0\"?>\n<!-- a feed -->\n\n<rss><channel id=\"c\"><display-name>C</display-name></channel></rss>");

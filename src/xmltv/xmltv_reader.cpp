@@ -137,10 +137,21 @@ void start_gathering(XmltvReaderState& state, LangText& text, const char** attri
     XML_SetCharacterDataHandler(state.parser, on_text);
 }
 
+// Stops the reading at the element just started: the document holds more
+// than the reader keeps memory for.
+static_assert(kMaxElementDepth == 256 && kMaxTextsPerElement == 256, "the reasons below name the limits");
+void refuse_element(XmltvReaderState& state, const char* reason) {
+    set_error(state, XmltvError::malformed_xml, reason);
+    set_position(state);
+    XML_StopParser(state.parser, XML_FALSE);
+}
+
 void XMLCALL on_start(void* user_data, const XML_Char* name, const XML_Char** attributes) {
     auto& state = *static_cast<XmltvReaderState*>(user_data);
     const std::uint32_t depth = ++state.depth;
-    if (depth == kRootDepth) {
+    if (depth > kMaxElementDepth) {
+        refuse_element(state, "elements nested more than 256 deep");
+    } else if (depth == kRootDepth) {
         if (!is(name, "tv")) {
             set_error(state, XmltvError::not_xmltv, name);
             set_position(state);
@@ -173,15 +184,25 @@ void XMLCALL on_start(void* user_data, const XML_Char* name, const XML_Char** at
             channel.line = XML_GetCurrentLineNumber(state.parser);
         }
     } else if (depth == kTextDepth) {
+        std::vector<LangText>* texts = nullptr;
         if (state.block == Block::programme) {
             if (is(name, "title")) {
-                start_gathering(state, add_text(state.programme.titles, state.spare_texts), attributes);
+                texts = &state.programme.titles;
             } else if (is(name, "sub-title")) {
-                start_gathering(state, add_text(state.programme.sub_titles, state.spare_texts), attributes);
+                texts = &state.programme.sub_titles;
             }
         } else if (state.block == Block::channel && is(name, "display-name")) {
-            start_gathering(state, add_text(state.channel.display_names, state.spare_texts), attributes);
+            texts = &state.channel.display_names;
         }
+        if (texts == nullptr) return;
+        const std::size_t kept = state.block == Block::programme
+                                     ? state.programme.titles.size() + state.programme.sub_titles.size()
+                                     : state.channel.display_names.size();
+        if (kept == kMaxTextsPerElement) {
+            refuse_element(state, "more than 256 title, sub-title or display-name elements in one element");
+            return;
+        }
+        start_gathering(state, add_text(*texts, state.spare_texts), attributes);
     }
 }
 

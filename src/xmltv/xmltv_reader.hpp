@@ -34,6 +34,13 @@ struct LangText {
 
 inline constexpr std::size_t kMaxElementText = 64 * 1024;
 
+// What a document may hold before it is refused (malformed_xml), so that
+// memory stays bounded whatever it holds: elements nested deeper than this
+// (XMLTV nests five), and more title, sub-title and display-name elements
+// than this in one programme or channel (a few languages in practice).
+inline constexpr std::uint32_t kMaxElementDepth = 256;
+inline constexpr std::size_t kMaxTextsPerElement = 256;
+
 // The most bytes XmltvReader::buffer_for_input gives room for at a time.
 inline constexpr std::size_t kLargestInputBuffer = std::size_t{1} << 30;
 
