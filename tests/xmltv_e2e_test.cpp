@@ -1395,7 +1395,12 @@ TEST(XmltvToXmltv, APipeOrAFileWithoutGuidesIsNamedAsSuch) {
         {{"check", "guide.xml"}, "skedmill-xmltv: guide.xml: no guide pair found\n"},
         {{"to-xmltv", "empty", "-o", "out.xml"}, "skedmill-xmltv: empty: no guide pair found\n"},
         {{"check", "missing"}, "skedmill-xmltv: cannot open missing\n"},
+        {{"to-xmltv", "huge", "-o", "out.xml"}, "skedmill-xmltv: huge.ndx: over 64 MiB, which no guide file is\n"},
     };
+    // A pair whose index is one byte over the largest guide file read (sparse: no disk taken).
+    dir.write("huge.pdt", "JTV 3.x TV Program Data\n\n\n");
+    dir.write("huge.ndx", "");
+    std::filesystem::resize_file(dir.file("huge.ndx"), 64 * 1024 * 1024 + 1);
     if (!runs_windows_program()) {  // the pipes are made by the host
         for (const char* pipe : {"pipe", "pipe.zip"}) ASSERT_EQ(mkfifo(dir.file(pipe).c_str(), 0600), 0);
         const std::string refused = ": a pipe or a device, not a file; a zip is read in place, so save it to a file first\n";

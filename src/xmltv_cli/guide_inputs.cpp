@@ -43,7 +43,11 @@ bool read_whole_file(const std::string& path, std::string& out) {
         return false;
     }
     std::uint64_t size = 0;
-    bool failed = !platform::file_size(file, size) || size > kLargestGuideFile;
+    bool failed = !platform::file_size(file, size);
+    if (!failed && size > kLargestGuideFile) {
+        print_error(XmltvMessage::guide_file_too_large, {path});
+        return false;
+    }
     if (!failed) {
         out.resize(static_cast<std::size_t>(size));
         const std::size_t got = platform::read_up_to(file, reinterpret_cast<std::uint8_t*>(out.data()), out.size(), failed);
