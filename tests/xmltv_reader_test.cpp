@@ -243,6 +243,11 @@ TEST(XmltvReader, NoExternalEntityIsEverRead) {
         "<?xml version=\"1.0\"?>\n"
         "<!DOCTYPE tv SYSTEM \"/etc/hostname\" [ <!ENTITY outside SYSTEM \"file:///etc/hostname\"> ]>\n";
     expect_success(read_every_way(doctype + "<tv><programme><title>[]</title></programme></tv>"));
+    // Outside the texts we keep, the reference is passed over.
+    const Reading elsewhere =
+        read_every_way(doctype + "<tv><programme><desc>[&outside;]</desc><title>[]</title></programme></tv>");
+    expect_success(elsewhere);
+    EXPECT_EQ(elsewhere.events, (std::vector<std::string>{"programme@3 channel= start= stop= titles=[][]| sub="}));
     const Reading reading = read_every_way(doctype + "<tv><programme><title>[&outside;]</title></programme></tv>");
     EXPECT_EQ(reading.status.error, XmltvError::malformed_xml);
     EXPECT_EQ(reading.status.detail, "error in processing external entity reference");
@@ -357,9 +362,14 @@ TEST(XmltvReader, MalformedXmlGivesTheParsersWordsWithLineAndColumn) {
         {"<tv>\n<programme>\n</tv>", 3, 3, "mismatched tag", false},
         {"<tv>\n  <title>a &nbsp; b</title></tv>", 2, 12, "undefined entity", false},
         // With a DOCTYPE that names a DTD (never read), the parser would skip it.
-        {"<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv>\n  <title>a &nbsp; b</title></tv>", 3, 12, "undefined entity", false},
+        {"<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv><programme>\n  <title>a &nbsp; b</title></programme></tv>", 3, 12,
+         "undefined entity", false},
         {"<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv><channel><display-name>Caf&eacute;</display-name></channel></tv>", 2,
          31, "undefined entity", false},
+        // Below a DOCTYPE, outside the texts kept (a description), it changes nothing kept: read.
+        {"<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv><programme><desc>&nbsp;</desc><title>a &nbsp; b</title></programme>"
+         "</tv>",
+         2, 44, "undefined entity", false},  // the title's, not the description's
         {"<tv>\n<a>\x01</a></tv>", 2, 4, "not well-formed (invalid token)", false},
         {"<tv><a b=\"1\" b=\"2\"/></tv>", 1, 14, "duplicate attribute", false},
         {"<tv>\n\n   <channel id=x/></tv>", 3, 16, "not well-formed (invalid token)", false},
@@ -402,6 +412,9 @@ TEST(XmltvReader, DepthAndTextsPerElementHaveLimits) {
     const auto channel = [&](std::size_t names) {
         return "<tv><channel id=\"c\">\n" + repeated("<display-name>n</display-name>", names) + "</channel></tv>";
     };
+    // The count starts again with each programme.
+    const std::string two_programmes =
+        "<tv>\n" + repeated("<programme>" + repeated("<title>t</title>", 200) + "</programme>", 2) + "</tv>";
     struct Case {
         const char* what;
         std::string document;
@@ -416,6 +429,7 @@ TEST(XmltvReader, DepthAndTextsPerElementHaveLimits) {
         {"200 titles and 57 sub-titles", programme(200, 57), 1 + 200 * 16 + 56 * 12,
          "more than 256 title, sub-title or display-name elements in one element"},
         {"256 display names", channel(256), 0, ""},
+        {"two programmes of 200 titles", two_programmes, 0, ""},
         {"257 display names", channel(257), 1 + 256 * 30, "more than 256 title, sub-title or display-name elements in one element"},
     };
     for (const Case& c : cases) {
@@ -423,7 +437,7 @@ TEST(XmltvReader, DepthAndTextsPerElementHaveLimits) {
         const Reading reading = read_every_way(c.document);
         if (c.column == 0) {
             expect_success(reading);
-            EXPECT_EQ(reading.events.size(), 1u);
+            EXPECT_EQ(reading.events.size(), c.document == two_programmes ? 2u : 1u);
         } else {
             EXPECT_FALSE(reading.finished);
             EXPECT_EQ(reading.status.error, XmltvError::malformed_xml);

@@ -223,24 +223,29 @@ void XMLCALL on_end(void* user_data, const XML_Char*) {
     }
 }
 
-// An entity the text refers to but no declaration gives: the parser skips it
-// (rather than refusing it, as it does without a DOCTYPE) when the DOCTYPE
-// names a DTD, which is never read. Refused the same way, so that no title
-// or name loses its words without a word. (In an attribute value the parser
-// drops such an entity without telling anyone.)
-void XMLCALL on_skipped_entity(void* user_data, const XML_Char*, int is_parameter_entity) {
+// An entity referred to but never declared: the parser skips it (rather than
+// refusing it, as it does without a DOCTYPE) when the DOCTYPE names a DTD,
+// which is never read. In a title, sub-title or display name being kept it
+// is refused the same way, so that no title or name loses its words without
+// a word; elsewhere (a description, say) it changes nothing we keep. (In an
+// attribute value the parser drops such an entity without telling anyone.)
+// Whether the text at the parser's place is text we keep.
+bool in_kept_text(const XmltvReaderState& state) { return state.gathering != nullptr && state.depth == kTextDepth; }
+
+void XMLCALL on_skipped_entity(void* user_data, const XML_Char*, int) {
     auto& state = *static_cast<XmltvReaderState*>(user_data);
-    if (is_parameter_entity) return;  // a declaration of the DTD: no text of the document
+    if (!in_kept_text(state)) return;
     set_error(state, XmltvError::malformed_xml, XML_ErrorString(XML_ERROR_UNDEFINED_ENTITY));
     set_position(state);
     XML_StopParser(state.parser, XML_FALSE);
 }
 
 // A reference to an external entity, whose text would come from elsewhere:
-// none is ever fetched, so the document is refused rather than read with
-// that text left out.
-int XMLCALL on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-    return XML_STATUS_ERROR;
+// none is ever fetched. In a text being kept the document is refused rather
+// than read with that text left out; elsewhere the reference is passed over.
+int XMLCALL on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    const auto& state = *static_cast<const XmltvReaderState*>(XML_GetUserData(parser));
+    return in_kept_text(state) ? XML_STATUS_ERROR : XML_STATUS_OK;
 }
 
 // Called for an encoding the parser does not know itself: a single-byte page

@@ -7,10 +7,12 @@
 // give events, and of their children only the text elements below are kept;
 // everything else (desc, credits, icon, ...) is skipped without being stored.
 // No external entity and no DTD is ever read: <!DOCTYPE tv SYSTEM
-// "xmltv.dtd"> is accepted and ignored. Text that refers to an external
-// entity or to one never declared (&eacute; with that DOCTYPE) is refused,
-// never read with the words left out, as are entity expansions that grow
-// out of all proportion to the document (malformed_xml).
+// "xmltv.dtd"> is accepted and ignored. A title, sub-title or display name
+// that refers to an external entity or to one never declared (&eacute; with
+// that DOCTYPE) is refused, never read with the words left out, as are
+// entity expansions that grow out of all proportion to the document
+// (malformed_xml). (In an attribute value, the parser drops an entity never
+// declared below such a DOCTYPE without a sign.)
 #pragma once
 
 #include <cstddef>
