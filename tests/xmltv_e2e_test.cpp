@@ -398,7 +398,7 @@ TEST(XmltvOutputs, ADeviceOrAPipeIsNeverReplaced) {
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
     for (const char* pipe : {"pipe.zip", "pipe", "pipe.xml"}) ASSERT_EQ(mkfifo(dir.file(pipe).c_str(), 0600), 0);
     const std::vector<std::vector<std::string>> runs = {
-        {"to-jtv", "guide.xml", "-o", "pipe.zip", "-q"},
+        {"to-jtv", "guide.xml", "-o", "pipe.zip"},  // before the input is read: no summary
         {"to-jtv", "guide.xml", "-o", "pipe/", "-q"},
         {"to-xmltv", "jtv.zip", "-o", "pipe.xml", "--tz", "UTC", "-q"},
     };

@@ -277,6 +277,11 @@ int run_to_jtv(const ToJtvRequest& request) {
         print_error(XmltvMessage::usage_hint);
         return kXmltvExitUsage;
     }
+    // Said before the input is read (the writing would refuse it at the end).
+    if (is_special_file(request.output)) {
+        print_error(XmltvMessage::output_not_a_file, {request.output});
+        return kXmltvExitFailure;
+    }
     ToJtvOptions options;
     const std::optional<CodePage> charset = code_page_named(request.charset);
     if (!charset) {

@@ -57,7 +57,9 @@ std::array<GuideFile, 2> files_of(const ChannelPair& pair) {
     return {GuideFile{pair.name + ".ndx", &pair.index_file}, GuideFile{pair.name + ".pdt", &pair.program_data_file}};
 }
 
-bool is_special_file(const std::string& target) { return platform::path_kind(target) == platform::PathKind::other; }
+bool is_special_file(const std::string& target) {
+    return platform::path_kind(without_trailing_slashes(target)) == platform::PathKind::other;
+}
 
 PendingFile::~PendingFile() { abandon(); }
 

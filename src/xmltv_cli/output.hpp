@@ -31,8 +31,8 @@ enum class OutputResult : std::uint8_t {
     old_left,            // written, but the previous directory stayed under `left_at`
 };
 
-// True when `target` exists and is neither a file nor a directory (a device,
-// a pipe, a socket; through links, as /dev/stdout is). An output never takes
+// True when `target` (less trailing separators) exists and is neither a file
+// nor a directory (a device, a pipe, a socket; through links, as /dev/stdout is). An output never takes
 // the place of such a thing: the rename would put a file where a device was.
 bool is_special_file(const std::string& target);
 
