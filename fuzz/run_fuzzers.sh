@@ -51,7 +51,7 @@ for target in "${targets[@]}"; do
     for reproducer in "$scratch/artifacts/$target-"*; do
       [[ -e $reproducer ]] || continue
       echo "reproducer $(basename "$reproducer") (add it to fuzz/corpus/$target/ with a name that says what it caught):"
-      od -A d -t x1 "$reproducer" | head -n 200
+      { od -A d -t x1 "$reproducer" || true; } | head -n 200  # a long dump cut by head is no failure
     done
   else
     echo "$target:"

@@ -39,7 +39,7 @@ build_windows() {  # build_windows PRESET ARCH [TARGET...]   (default: everythin
 run_under_wine() {  # run_under_wine ARCH WINEARCH
   start_wine "$PWD/build-windows-$1/wine-prefix" "$2" "$wine_loader"
   local status=0
-  ctest --test-dir "build-windows-$1" --output-on-failure --parallel "$(nproc)" || status=$?
+  ctest --test-dir "build-windows-$1" --output-on-failure --parallel "$(nproc 2>/dev/null || echo 1)" || status=$?
   stop_wine
   return $status
 }

@@ -82,7 +82,7 @@ constexpr std::size_t kFirstTitleRoom = 1u << 16;
 struct WrittenTitle {
     std::size_t at;  // its text: titles.text(at, written_size)
     std::size_t written_size;
-    std::uint64_t dropped;  // characters XML cannot carry
+    std::uint64_t dropped;  // characters XML cannot carry, and bytes the page has no character for
     EntryKind kind;
     bool utf8;  // taken as UTF-8
 };

@@ -9,7 +9,8 @@
 // Titles. A title that is well-formed UTF-8 with at least one multi-byte
 // sequence is taken as UTF-8; any other is read in `charset` (a title of
 // ASCII only is the same either way). The characters XML cannot carry are
-// dropped (xmltv/xmltv_writer.hpp).
+// dropped (xmltv/xmltv_writer.hpp), and a byte the page has no character for
+// becomes U+FFFD; both are counted (dropped_characters).
 //
 // Times. A record's start is the guide's wall clock in `zone`, written with
 // its offset in force; a time the clock reads twice is taken the first time,

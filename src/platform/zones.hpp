@@ -36,9 +36,10 @@ std::int32_t local_zone_offset(std::int64_t unix_seconds);
 
 // Whether `rule` is a POSIX TZ rule: a standard name (three or more letters,
 // or <...> of letters, digits, + and -), its offset ([+-]h[h][:mm[:ss]]),
-// then optionally a daylight-saving name, its offset, and the two change
-// rules (J1..J365, 0..365 or Mm.w.d with m 1..12, w 1..5, d 0..6, each with
-// an optional /time). Pure.
+// then optionally a daylight-saving name, its optional offset, and the two
+// change rules, which a daylight-saving name needs (J1..J365, 0..365 or
+// Mm.w.d with m 1..12, w 1..5, d 0..6, each with an optional /time). Names
+// such as EST5EDT are taken from the zone database, where it has them. Pure.
 bool is_posix_zone_rule(const std::string& rule);
 
 }  // namespace skedmill::platform

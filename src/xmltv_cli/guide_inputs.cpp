@@ -21,6 +21,7 @@ namespace {
 // A guide file is a few hundred kilobytes; anything past this is not one,
 // and reading it whole would only cost memory.
 constexpr std::uint64_t kLargestGuideFile = 64 * 1024 * 1024;
+static_assert(kLargestGuideFile == 64 << 20, "guide_file_too_large and zip_entry_unreadable say 64 MiB");
 
 void print_error(XmltvMessage message, std::initializer_list<std::string_view> values = {}) {
     platform::write_standard_error(xmltv_error_line(message, values));

@@ -13,7 +13,7 @@
 // bytes: the bombs whose directory points many entries at one deflate stream
 // would have it inflated again for each, hours of work from a few kilobytes,
 // so an entry whose bytes overlap those of an entry read before is refused
-// unread. Reading inflates each stored byte of the archive at most once.
+// unread. Each stored byte of the archive is inflated for one entry at most.
 //
 // Zip64: an uncompressed size given in the zip64 extra field is read on
 // every host. Where unsigned long has 64 bits, minizip 1.1 reads neither a
