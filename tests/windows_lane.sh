@@ -9,8 +9,7 @@
 #
 # The shipped program is the 32-bit one (build-windows-i686). Wine runs it
 # only where the kernel can execute 32-bit x86 code; elsewhere the lane says
-# so, builds the 32-bit programs alone and checks their imports, and runs the
-# tests against the 64-bit build under wine64.
+# so and runs the same tests against the 64-bit build under wine64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/wine_session.sh
@@ -29,11 +28,11 @@ fi
 cmake --preset test >/dev/null
 cmake --build --preset test --target skedmill_e2e_tests skedmill_xmltv_e2e_tests
 
-build_windows() {  # build_windows PRESET ARCH [TARGET...]   (default: everything)
+build_windows() {  # build_windows PRESET ARCH
   bash tests/build_dependencies.sh "windows-$2"
   rm -rf "build-windows-$2"
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" ${3:+--target "${@:3}"}
+  cmake --build --preset "$1"
 }
 
 run_under_wine() {  # run_under_wine ARCH WINEARCH
@@ -44,15 +43,13 @@ run_under_wine() {  # run_under_wine ARCH WINEARCH
   return $status
 }
 
+build_windows windows i686
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  build_windows windows i686
   wine_loader=/usr/lib/wine/wine
   run_under_wine i686 win32
 else
   echo "windows lane: this machine cannot execute 32-bit x86 code, so Wine cannot run the 32-bit"
   echo "windows lane: program here; checking its imports, then running the lane on the 64-bit build"
-  # The 32-bit programs alone (the packages ship them): their tests could not run here.
-  build_windows windows i686 skedmill skedmill-xmltv
   ctest --test-dir build-windows-i686 --output-on-failure -R '^(xmltv_)?windows_imports$'
   build_windows windows-x64 x86_64
   wine_loader=/usr/lib/wine/wine64
