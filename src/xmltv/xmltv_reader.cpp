@@ -80,6 +80,14 @@ void set_position(XmltvReaderState& state) {
     state.status.column = XML_GetCurrentColumnNumber(state.parser) + 1;
 }
 
+// Ends the reading where the parser is, with `error` and its detail, from
+// within a handler.
+void stop_reading(XmltvReaderState& state, XmltvError error, std::string_view detail) {
+    set_error(state, error, detail);
+    set_position(state);
+    XML_StopParser(state.parser, XML_FALSE);
+}
+
 // Gives the texts of `texts` to the spare list, emptying it without freeing
 // their strings.
 void recycle(std::vector<LangText>& texts, std::vector<LangText>& spare) {
@@ -137,26 +145,16 @@ void start_gathering(XmltvReaderState& state, LangText& text, const char** attri
     XML_SetCharacterDataHandler(state.parser, on_text);
 }
 
-// Stops the reading at the element just started: the document holds more
-// than the reader keeps memory for.
-static_assert(kMaxElementDepth == 256 && kMaxTextsPerElement == 256, "the reasons below name the limits");
-void refuse_element(XmltvReaderState& state, const char* reason) {
-    set_error(state, XmltvError::malformed_xml, reason);
-    set_position(state);
-    XML_StopParser(state.parser, XML_FALSE);
-}
-
 void XMLCALL on_start(void* user_data, const XML_Char* name, const XML_Char** attributes) {
     auto& state = *static_cast<XmltvReaderState*>(user_data);
     const std::uint32_t depth = ++state.depth;
+    // The document holds more than the reader keeps memory for: refused at
+    // the start tag that passes the limit.
+    static_assert(kMaxElementDepth == 256 && kMaxTextsPerElement == 256, "the reasons below name the limits");
     if (depth > kMaxElementDepth) {
-        refuse_element(state, "elements nested more than 256 deep");
+        stop_reading(state, XmltvError::malformed_xml, "elements nested more than 256 deep");
     } else if (depth == kRootDepth) {
-        if (!is(name, "tv")) {
-            set_error(state, XmltvError::not_xmltv, name);
-            set_position(state);
-            XML_StopParser(state.parser, XML_FALSE);
-        }
+        if (!is(name, "tv")) stop_reading(state, XmltvError::not_xmltv, name);
     } else if (depth == kBlockDepth) {
         if (is(name, "programme")) {
             XmltvProgramme& programme = state.programme;
@@ -199,7 +197,8 @@ void XMLCALL on_start(void* user_data, const XML_Char* name, const XML_Char** at
                                      ? state.programme.titles.size() + state.programme.sub_titles.size()
                                      : state.channel.display_names.size();
         if (kept == kMaxTextsPerElement) {
-            refuse_element(state, "more than 256 title, sub-title or display-name elements in one element");
+            stop_reading(state, XmltvError::malformed_xml,
+                         "more than 256 title, sub-title or display-name elements in one element");
             return;
         }
         start_gathering(state, add_text(*texts, state.spare_texts), attributes);
@@ -223,21 +222,19 @@ void XMLCALL on_end(void* user_data, const XML_Char*) {
     }
 }
 
+// Whether the text at the parser's place is text we keep.
+bool in_kept_text(const XmltvReaderState& state) { return state.gathering != nullptr && state.depth == kTextDepth; }
+
 // An entity referred to but never declared: the parser skips it (rather than
 // refusing it, as it does without a DOCTYPE) when the DOCTYPE names a DTD,
 // which is never read. In a title, sub-title or display name being kept it
 // is refused the same way, so that no title or name loses its words without
 // a word; elsewhere (a description, say) it changes nothing we keep. (In an
 // attribute value the parser drops such an entity without telling anyone.)
-// Whether the text at the parser's place is text we keep.
-bool in_kept_text(const XmltvReaderState& state) { return state.gathering != nullptr && state.depth == kTextDepth; }
-
 void XMLCALL on_skipped_entity(void* user_data, const XML_Char*, int) {
     auto& state = *static_cast<XmltvReaderState*>(user_data);
     if (!in_kept_text(state)) return;
-    set_error(state, XmltvError::malformed_xml, XML_ErrorString(XML_ERROR_UNDEFINED_ENTITY));
-    set_position(state);
-    XML_StopParser(state.parser, XML_FALSE);
+    stop_reading(state, XmltvError::malformed_xml, XML_ErrorString(XML_ERROR_UNDEFINED_ENTITY));
 }
 
 // A reference to an external entity, whose text would come from elsewhere:

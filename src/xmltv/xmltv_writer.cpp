@@ -130,9 +130,8 @@ PageTexts make_page_texts(CodePage page) {
         append_carried(decoded, true, written, dropped);
         char bytes[kByteTextSize] = {};
         std::memcpy(bytes, written.data(), written.size());
-        const CodePoints* points = code_points_of(page);
-        const bool no_character = points != nullptr && (*points)[byte] == kNoCharacter;
-        bytes[kDroppedAt] = static_cast<char>(dropped != 0 || no_character ? 1 : 0);
+        dropped += bytes_without_character(std::string_view(&one, 1), page);
+        bytes[kDroppedAt] = static_cast<char>(dropped != 0 ? 1 : 0);
         bytes[kByteTextSize - 1] = static_cast<char>(written.size());
         std::memcpy(&texts[byte], bytes, kByteTextSize);
     }

@@ -277,7 +277,7 @@ int run_to_jtv(const ToJtvRequest& request) {
         print_error(XmltvMessage::usage_hint);
         return kXmltvExitUsage;
     }
-    // Said before the input is read (the writing would refuse it at the end).
+    // Said before the input is read.
     if (is_special_file(request.output)) {
         print_error(XmltvMessage::output_not_a_file, {request.output});
         return kXmltvExitFailure;
@@ -347,9 +347,6 @@ int run_to_jtv(const ToJtvRequest& request) {
             return kXmltvExitFailure;
         case OutputResult::directory_is_link:
             print_error(XmltvMessage::output_directory_link, {request.output});
-            return kXmltvExitFailure;
-        case OutputResult::not_a_file:
-            print_error(XmltvMessage::output_not_a_file, {request.output});
             return kXmltvExitFailure;
         case OutputResult::unwritable: break;
     }

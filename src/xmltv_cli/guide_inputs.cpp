@@ -186,16 +186,15 @@ bool GuideInputs::add_pair(const std::string& input) {
     if (named) base.resize(base.size() - 4);
     // The half named is taken as named; the other is looked for as a
     // directory's halves are, and so is a half named that is no file.
-    const bool named_is_file = named && platform::path_kind(input) == platform::PathKind::file;
+    const bool input_is_file = platform::path_kind(input) == platform::PathKind::file;
     const auto halves = [&](GuideHalf half, std::string_view lower, std::string_view upper) {
-        return named_is_file && half == *named ? std::vector<std::string>{input} : files_named(base, lower, upper);
+        return input_is_file && named && half == *named ? std::vector<std::string>{input} : files_named(base, lower, upper);
     };
     const std::vector<std::string> index_paths = halves(GuideHalf::index, ".ndx", ".NDX");
     const std::vector<std::string> data_paths = halves(GuideHalf::program_data, ".pdt", ".PDT");
     if (index_paths.empty() && data_paths.empty()) {
         // A file that is neither a zip nor a half of a pair (an XMLTV document, say).
-        const bool is_file = platform::path_kind(input) == platform::PathKind::file;
-        print_error(is_file ? XmltvMessage::no_guides : XmltvMessage::input_unopenable, {input});
+        print_error(input_is_file ? XmltvMessage::no_guides : XmltvMessage::input_unopenable, {input});
         return false;
     }
     if (index_paths.size() > 1 || data_paths.size() > 1) {

@@ -65,8 +65,10 @@ PendingFile::~PendingFile() { abandon(); }
 
 bool PendingFile::open(const std::string& target) {
     abandon();
+    // Over a file or where nothing is; never over a directory, a device or a
+    // pipe (the front ends say so of the last two before anything is read).
     const platform::PathKind existing = platform::path_kind(target);
-    if (existing == platform::PathKind::directory || existing == platform::PathKind::other) return false;
+    if (existing != platform::PathKind::file && existing != platform::PathKind::missing) return false;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
@@ -108,7 +110,6 @@ void PendingFile::abandon() {
 }
 
 OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks) {
-    if (is_special_file(target)) return OutputResult::not_a_file;
     PendingFile file;
     if (!file.open(target)) return OutputResult::unwritable;
     for (const std::string& block : blocks) {
@@ -128,7 +129,6 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
     if (existing == platform::PathKind::directory && !only_guide_files(target, old_names)) {
         return OutputResult::directory_not_ours;
     }
-    if (existing == platform::PathKind::other) return OutputResult::not_a_file;
     if (existing != platform::PathKind::directory && existing != platform::PathKind::missing) {
         return OutputResult::unwritable;
     }

@@ -27,13 +27,14 @@ enum class OutputResult : std::uint8_t {
     unwritable,          // nothing changed at the target
     directory_not_ours,  // the target directory holds other things than guide pairs; untouched
     directory_is_link,   // the target is a symbolic link: the directory it points to is not ours to swap; untouched
-    not_a_file,          // the target is a device, a pipe or another special file; untouched
     old_left,            // written, but the previous directory stayed under `left_at`
 };
 
 // True when `target` (less trailing separators) exists and is neither a file
-// nor a directory (a device, a pipe, a socket; through links, as /dev/stdout is). An output never takes
-// the place of such a thing: the rename would put a file where a device was.
+// nor a directory (a device, a pipe, a socket; through links, as /dev/stdout
+// is). An output never takes the place of such a thing (the rename would put
+// a file where the device was): the front ends refuse it before reading, and
+// the writing below takes it as unwritable.
 bool is_special_file(const std::string& target);
 
 // A file written in blocks under a temporary name beside `target` and put
