@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each from its seed corpus
-# for a bounded time (seconds, default 60), as many at once as there are
-# processors. New inputs go to a scratch copy of the corpus; a crash fails
+# for a bounded processor time (seconds, default 60), as many at once as there
+# are processors. New inputs go to a scratch copy of the corpus; a crash fails
 # the run and prints its reproducer.
 #   fuzz/run_fuzzers.sh [SECONDS]
 set -euo pipefail
@@ -15,47 +15,85 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 jobs=$(nproc 2>/dev/null || echo 1)
 
-fuzz_target() {  # fuzz_target TARGET DICTIONARY_FILE: its log and exit status land in the scratch directory
+# fuzz_target TARGET DICTIONARY_FILE SECONDS PART: one fuzzing process; its
+# log and exit status land in the scratch directory under TARGET.PART.
+fuzz_target() {
   local target=$1 dictionary=() status=0
   [[ $2 != - ]] && dictionary=(-dict=fuzz/$2)
-  build-fuzz/fuzz/skedmill_fuzz_$target "${dictionary[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$scratch/artifacts/$target-" "$scratch/$target" < /dev/null > "$scratch/$target.log" 2>&1 \
+  build-fuzz/fuzz/skedmill_fuzz_$target "${dictionary[@]}" -max_total_time="$3" -print_final_stats=1 \
+    -artifact_prefix="$scratch/artifacts/$target-" "$scratch/$target" < /dev/null > "$scratch/$target.$4.log" 2>&1 \
     || status=$?
-  echo "$status" > "$scratch/$target.status"
+  echo "$status" > "$scratch/$target.$4.status"
 }
 
 # The targets and their dictionaries, as fuzz/CMakeLists.txt lists them.
 mkdir -p "$scratch/artifacts"
 targets=()
-running=0
+dictionaries=()
 while read -r target dictionary_file; do
   mkdir -p "$scratch/$target"
   cp fuzz/corpus/$target/* "$scratch/$target/"
-  if (( running >= jobs )); then
-    wait -n || true
-    running=$((running - 1))
-  fi
-  echo "fuzzing $target for ${seconds} s"
-  fuzz_target "$target" "$dictionary_file" &
-  running=$((running + 1))
   targets+=("$target")
+  dictionaries+=("$dictionary_file")
 done < build-fuzz/fuzz/fuzz_targets.txt
+
+# Whole rounds of one target a processor first. The targets left over, fewer
+# than the processors, then share them: each runs as PARTS processes at once
+# for SECONDS / PARTS, all on its one corpus directory (libFuzzer reloads it
+# every second, so each process takes up what the others found), which gives
+# every target the same processor time without a processor idling for a
+# whole round.
+declare -A parts_of
+leftover=$(( ${#targets[@]} % jobs ))
+split_from=$(( ${#targets[@]} - leftover ))
+running=0
+for i in "${!targets[@]}"; do
+  target=${targets[i]}
+  if (( i < split_from )); then
+    parts_of[$target]=1
+    if (( running >= jobs )); then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    echo "fuzzing $target for ${seconds} s"
+    fuzz_target "$target" "${dictionaries[i]}" "$seconds" 1 &
+    running=$((running + 1))
+  fi
+done
+wait
+for i in "${!targets[@]}"; do
+  (( i >= split_from )) || continue
+  target=${targets[i]}
+  parts=$(( jobs / leftover ))
+  parts_of[$target]=$parts
+  part_seconds=$(( (seconds + parts - 1) / parts ))
+  echo "fuzzing $target for ${seconds} s of processor time: $parts processes at once, ${part_seconds} s each"
+  for (( part = 1; part <= parts; part++ )); do
+    fuzz_target "$target" "${dictionaries[i]}" "$part_seconds" "$part" &
+  done
+done
 wait
 
 status=0
 for target in "${targets[@]}"; do
-  if [[ $(cat "$scratch/$target.status") != 0 ]]; then
-    status=1
-    echo "$target failed:"
-    tail -n 60 "$scratch/$target.log"
-    for reproducer in "$scratch/artifacts/$target-"*; do
-      [[ -e $reproducer ]] || continue
-      echo "reproducer $(basename "$reproducer") (add it to fuzz/corpus/$target/ with a name that says what it caught):"
-      { od -A d -t x1 "$reproducer" || true; } | head -n 200  # a long dump cut by head is no failure
-    done
-  else
-    echo "$target:"
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$scratch/$target.log" || true
-  fi
+  parts=${parts_of[$target]}
+  for (( part = 1; part <= parts; part++ )); do
+    log=$scratch/$target.$part.log
+    name=$target
+    (( parts == 1 )) || name="$target, process $part of $parts"
+    if [[ $(cat "$scratch/$target.$part.status") != 0 ]]; then
+      status=1
+      echo "$name failed:"
+      tail -n 60 "$log"
+    else
+      echo "$name:"
+      grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true
+    fi
+  done
+  for reproducer in "$scratch/artifacts/$target-"*; do
+    [[ -e $reproducer ]] || continue
+    echo "reproducer $(basename "$reproducer") (add it to fuzz/corpus/$target/ with a name that says what it caught):"
+    { od -A d -t x1 "$reproducer" || true; } | head -n 200  # a long dump cut by head is no failure
+  done
 done
 exit $status
