@@ -43,44 +43,38 @@ done < build-fuzz/fuzz/fuzz_targets.txt
 # every second, so each process takes up what the others found), which gives
 # every target the same processor time without a processor idling for a
 # whole round.
-declare -A parts_of
 leftover=$(( ${#targets[@]} % jobs ))
 split_from=$(( ${#targets[@]} - leftover ))
+parts=$(( leftover > 0 ? jobs / leftover : 1 ))  # processes of each target left over
 running=0
-for i in "${!targets[@]}"; do
-  target=${targets[i]}
-  if (( i < split_from )); then
-    parts_of[$target]=1
-    if (( running >= jobs )); then
-      wait -n || true
-      running=$((running - 1))
-    fi
-    echo "fuzzing $target for ${seconds} s"
-    fuzz_target "$target" "${dictionaries[i]}" "$seconds" 1 &
-    running=$((running + 1))
+for (( i = 0; i < split_from; i++ )); do
+  if (( running >= jobs )); then
+    wait -n || true
+    running=$((running - 1))
   fi
+  echo "fuzzing ${targets[i]} for ${seconds} s"
+  fuzz_target "${targets[i]}" "${dictionaries[i]}" "$seconds" 1 &
+  running=$((running + 1))
 done
 wait
-for i in "${!targets[@]}"; do
-  (( i >= split_from )) || continue
-  target=${targets[i]}
-  parts=$(( jobs / leftover ))
-  parts_of[$target]=$parts
-  part_seconds=$(( (seconds + parts - 1) / parts ))
-  echo "fuzzing $target for ${seconds} s of processor time: $parts processes at once, ${part_seconds} s each"
+part_seconds=$(( (seconds + parts - 1) / parts ))
+for (( i = split_from; i < ${#targets[@]}; i++ )); do
+  echo "fuzzing ${targets[i]} for ${seconds} s of processor time: $parts processes at once, ${part_seconds} s each"
   for (( part = 1; part <= parts; part++ )); do
-    fuzz_target "$target" "${dictionaries[i]}" "$part_seconds" "$part" &
+    fuzz_target "${targets[i]}" "${dictionaries[i]}" "$part_seconds" "$part" &
   done
 done
 wait
 
 status=0
-for target in "${targets[@]}"; do
-  parts=${parts_of[$target]}
-  for (( part = 1; part <= parts; part++ )); do
+for i in "${!targets[@]}"; do
+  target=${targets[i]}
+  processes=1
+  (( i < split_from )) || processes=$parts
+  for (( part = 1; part <= processes; part++ )); do
     log=$scratch/$target.$part.log
     name=$target
-    (( parts == 1 )) || name="$target, process $part of $parts"
+    (( processes == 1 )) || name="$target, process $part of $processes"
     if [[ $(cat "$scratch/$target.$part.status") != 0 ]]; then
       status=1
       echo "$name failed:"

@@ -13,12 +13,19 @@
 # longer follows (multiarch needs them at the amd64 packages' versions),
 # tests/build_dependencies.sh builds them from Debian's source packages into
 # build-deps/linux-ARCH, once.
-# Run as root.
-#   tests/cross_lane.sh [ARCH...]        (default: all four)
+# Run as root. With --packages it only lists the Debian packages it needs
+# (PACKAGE:ARCH for another architecture's), for CI to install them with the
+# others.
+#   tests/cross_lane.sh [--packages] [ARCH...]        (default: all four)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/example_conversion.sh
 
+list_packages=false
+if [[ ${1:-} == --packages ]]; then
+  list_packages=true
+  shift
+fi
 arches=("$@")
 [[ ${#arches[@]} -gt 0 ]] || arches=(aarch64 armhf mipsel mips)
 
@@ -42,6 +49,10 @@ done
 for debian_arch in "${foreign[@]}"; do
   packages+=("${dependencies[@]/%/:$debian_arch}")
 done
+if $list_packages; then
+  echo "${packages[@]}"
+  exit 0
+fi
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   for debian_arch in "${foreign[@]}"; do
     dpkg --add-architecture "$debian_arch"

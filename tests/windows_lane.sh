@@ -2,6 +2,8 @@
 # The Windows lane: installs the cross compilers and Wine when missing, builds
 # the Windows program and its tests from the same sources, and runs the unit
 # tests and the end-to-end suite against the .exe under Wine. Run as root.
+# With --packages it only lists the Debian packages it needs (PACKAGE:ARCH
+# for another architecture's), for CI to install them with the others.
 #
 # skedmill-xmltv's static libraries: zlib from Debian's libz-mingw-w64-dev,
 # expat and minizip built from Debian's source packages with the MinGW-w64
@@ -16,6 +18,10 @@ source tests/wine_session.sh
 
 packages=(cmake ninja-build g++ libgtest-dev libexpat1-dev zlib1g-dev libminizip-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 wine32:i386)
+if [[ ${1:-} == --packages ]]; then
+  echo "${packages[@]}"
+  exit 0
+fi
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   dpkg --add-architecture i386
   apt-get update
