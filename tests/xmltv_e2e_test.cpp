@@ -1195,6 +1195,29 @@ TEST(XmltvCheck, LoneHalvesAreLinesOfTheirOwnAndFail) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "out.xml", "pairs"}));
 }
 
+// A guide whose files cannot be read gets a line that says so, not the line
+// of an empty guide (its fields were never read), and fails the run.
+TEST(XmltvCheck, AGuideThatCannotBeReadIsSaidSo) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "-q"}).exit_status, 0);
+    // One byte over the largest guide file read (sparse: no disk taken).
+    std::filesystem::resize_file(dir.file("pairs/Sport.ndx"), 64 * 1024 * 1024 + 1);
+    const std::string read_line = "pairs/Первый: records 2 of 2, 2026-12-12 18:00 .. 2026-12-12 19:00" +
+                                  clean_rest("standard", "single-byte (UTF-8 0, other 2)") + kNoFaults +
+                                  ", wrapped offsets no, 32-bit index no\n";
+    const ProcessResult run = xmltv(dir, {"check", "pairs"});
+    EXPECT_EQ(run.output, "pairs/Sport: could not be read\n" + read_line +
+                              "guides: 2, readable as written: 1, records: 2, lone halves: 0\n");
+    EXPECT_EQ(run.errors, "skedmill-xmltv: pairs/Sport.ndx: over 64 MiB, which no guide file is\n");
+    EXPECT_EQ(run.exit_status, 1);
+
+    const ProcessResult json = xmltv(dir, {"check", "--json", "pairs"});
+    EXPECT_NE(json.output.find("{\"name\": \"pairs/Sport\", \"read\": false, \"records\": 0,"), std::string::npos)
+        << json.output;
+    EXPECT_EQ(json.exit_status, 1);
+}
+
 // A name with two index files (or two program data files) is reported as a
 // lone half is: by check on standard output, in its JSON and its totals; by
 // to-xmltv on standard error. None of its files is read.

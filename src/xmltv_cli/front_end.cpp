@@ -705,14 +705,20 @@ int run_check(const ToJtvRequest& request) {
         check.any_record = !p.records.empty();
         readable += check.read && is_readable_as_written(p);
         records += p.records.size();
-        lines += xmltv_message(
-                     XmltvMessage::check_channel,
-                     {check.name, number(p.records_read), number(p.declared_count), start_or_none(check.any_record, p.earliest_start),
-                      start_or_none(check.any_record, p.latest_start), xmltv_message(header_word(p.header)),
-                      xmltv_message(titles_guess(check)), number(check.utf8_titles), number(check.other_titles),
-                      number(p.shared_titles), number(p.out_of_order), number(p.repeated), number(p.invalid_start_times),
-                      number(p.titles_past_end), yes_no(p.wrapped_offsets), yes_no(p.index_32bit)}) +
-                 "\n";
+        if (!check.read) {
+            // Its fields are zeros that were never read, not an empty guide.
+            lines += xmltv_message(XmltvMessage::check_unread, {check.name}) + "\n";
+        } else {
+            lines += xmltv_message(XmltvMessage::check_channel,
+                                   {check.name, number(p.records_read), number(p.declared_count),
+                                    start_or_none(check.any_record, p.earliest_start),
+                                    start_or_none(check.any_record, p.latest_start), xmltv_message(header_word(p.header)),
+                                    xmltv_message(titles_guess(check)), number(check.utf8_titles),
+                                    number(check.other_titles), number(p.shared_titles), number(p.out_of_order),
+                                    number(p.repeated), number(p.invalid_start_times), number(p.titles_past_end),
+                                    yes_no(p.wrapped_offsets), yes_no(p.index_32bit)}) +
+                     "\n";
+        }
         // Only what the JSON needs is kept: the records' titles point into the files.
         p.records.clear();
         p.records.shrink_to_fit();

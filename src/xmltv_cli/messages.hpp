@@ -105,6 +105,7 @@ enum class XmltvMessage : std::uint8_t {
     xmltv_unreadable,
     // check: its lines on standard output.
     check_channel,
+    check_unread,
     check_total,
     check_total_ambiguous,
     header_standard,
@@ -273,6 +274,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::check_channel,
      "{}: records {} of {}, {} .. {}, header {}, titles {} (UTF-8 {}, other {}), shared {}, out of order {}, "
      "repeated {}, invalid start {}, title past end {}, wrapped offsets {}, 32-bit index {}"},
+    {XmltvMessage::check_unread, "{}: could not be read"},
     {XmltvMessage::check_total, "guides: {}, readable as written: {}, records: {}, lone halves: {}"},
     {XmltvMessage::check_total_ambiguous, ", ambiguous names: {}"},
     {XmltvMessage::header_standard, "standard"},
