@@ -31,8 +31,8 @@ void check_consistent(const FieldPair& pair, std::size_t index_size, const std::
     FUZZ_CHECK(pair.records_read <= pair.declared_count);
     FUZZ_CHECK(pair.index_cut_short == (pair.records_read < pair.declared_count));
     FUZZ_CHECK(pair.records_read <= index_size / kIndexRecordSize);
-    FUZZ_CHECK(pair.invalid_start_times + pair.titles_past_end == pair.faults.size());
-    if (pair.wrapped_offsets || pair.index_32bit) FUZZ_CHECK(pair.titles_past_end == 0);
+    FUZZ_CHECK(pair.invalid_start_times + pair.titles_past_end + pair.offsets_off_the_titles == pair.faults.size());
+    if (pair.wrapped_offsets || pair.index_32bit) FUZZ_CHECK(pair.titles_past_end + pair.offsets_off_the_titles == 0);
 
     // Every record read is either in `records` or among the faults, once.
     std::size_t next_record = 0;
@@ -101,6 +101,11 @@ void check_against_extract(const FieldPair& pair, const std::uint8_t* index, std
             const FieldRecord& record = pair.records[next_record++];
             FUZZ_CHECK(record.start == stored.start_time && record.title_offset == stored.title_offset);
             append_entry(listing, record.start, record.title);
+        } else if (has_fault(number, RecordFaultKind::offset_off_the_titles)) {
+            // Skipped here; extraction reads a title from where it points.
+            std::string_view title;
+            FUZZ_CHECK(read_title_record(data, size, stored.title_offset, title) == TitleRecordStatus::ok);
+            append_entry(listing, stored.start_time, title);
         } else {
             append_entry(listing, stored.start_time, {});
         }

@@ -245,6 +245,46 @@ TEST(FieldPair, ARecordWithBothFaultsHasBoth) {
     EXPECT_TRUE(r.pair.records.empty());
 }
 
+// An offset that lands inside a title record reads bytes of that title as a
+// title record of their own; where the title records fill the file, no
+// writer put it there (an unknown variant, a damaged offset): a fault. A
+// file with bytes after its last whole title record keeps the plain reading.
+TEST(FieldPair, OffsetsInsideATitleAreFaultsWhereTheTitlesFillTheFile) {
+    // At 26 a title record whose bytes from 28 on are the record "ab".
+    const std::string titles = kHeader + title_record(std::string("\x02\x00" "ab", 4)) + title_record("News");
+    const struct {
+        const char* what;
+        std::string program_data;
+        std::string index;
+        std::vector<Expected> records;
+        std::vector<std::uint32_t> off_the_titles;
+    } cases[] = {
+        {"on the titles", titles, le16(2) + index_record(hour(0), 32) + index_record(hour(1), 26),
+         {{1, hour(0), 32, "News"}, {2, hour(1), 26, "\x02"}}, {}},
+        {"first record inside a title", titles, le16(2) + index_record(hour(0), 28) + index_record(hour(1), 32),
+         {{2, hour(1), 32, "News"}}, {1}},
+        {"later record inside a title", titles,
+         le16(3) + index_record(hour(0), 26) + index_record(hour(1), 32) + index_record(hour(2), 28),
+         {{1, hour(0), 26, "\x02"}, {2, hour(1), 32, "News"}}, {3}},
+        {"a byte after the last title record", titles + "z",
+         le16(2) + index_record(hour(0), 26) + index_record(hour(1), 28),
+         {{1, hour(0), 26, "\x02"}, {2, hour(1), 28, "ab"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = read(c.index, c.program_data);
+        expect_records(r.pair, c.records);
+        ASSERT_EQ(r.pair.faults.size(), c.off_the_titles.size());
+        for (std::size_t i = 0; i < c.off_the_titles.size(); ++i) {
+            EXPECT_EQ(r.pair.faults[i].number, c.off_the_titles[i]);
+            EXPECT_EQ(r.pair.faults[i].kind, RecordFaultKind::offset_off_the_titles);
+        }
+        EXPECT_EQ(r.pair.offsets_off_the_titles, c.off_the_titles.size());
+        EXPECT_EQ(r.pair.titles_past_end + r.pair.invalid_start_times, 0u);
+        EXPECT_EQ(is_readable_as_written(r.pair), c.off_the_titles.empty());
+    }
+}
+
 // A guide of `count` titles of 998 bytes, each record 1,000 bytes: title k
 // at 26 + 1,000k, its bytes a letter of its own and its number.
 struct BigGuide {
@@ -330,6 +370,25 @@ TEST(FieldPair, NearMissesAreNotTakenAsWrapped) {
     EXPECT_FALSE(both.pair.wrapped_offsets);
     expect_records(both.pair, {{1, hour(0), 100, ""}, {2, hour(1), 50, ""}});
     EXPECT_TRUE(is_readable_as_written(both.pair));
+}
+
+// Records of 256 bytes: every wrapped offset lands on a title record read
+// plain too, the first ones again (the sizes divide 65,536); the unwrapped
+// reading reads every title of the file, and is the one taken.
+TEST(FieldPair, WrappedOffsetsWhereThePlainOnesLandToo) {
+    std::string program_data = kHeader;
+    std::vector<Expected> records;
+    for (std::uint32_t k = 0; k < 300; ++k) {
+        std::string title = "T" + std::to_string(k);
+        title.resize(254, '.');
+        records.push_back({k + 1, hour(k), 26 + 256 * k, title});
+        program_data += title_record(title);
+    }
+    const Read r = read(usual_index(records), program_data);
+    EXPECT_TRUE(r.pair.wrapped_offsets);
+    expect_records(r.pair, records);
+    EXPECT_EQ(r.pair.shared_titles, 0u);
+    EXPECT_FALSE(is_readable_as_written(r.pair));
 }
 
 std::string wide_index(const std::vector<Expected>& records, std::uint64_t count) {

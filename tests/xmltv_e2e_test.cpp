@@ -1068,7 +1068,8 @@ std::string clean_rest(const std::string& header, const std::string& titles) {
     return ", header " + header + ", titles " + titles;
 }
 
-const std::string kNoFaults = ", shared 0, out of order 0, repeated 0, invalid start 0, title past end 0";
+const std::string kNoFaults =
+    ", shared 0, out of order 0, repeated 0, invalid start 0, title past end 0, offset off the titles 0";
 
 TEST(XmltvCheck, EveryFieldVariantHasItsLineAndExitStatus) {
     const std::uint64_t six = ticks(2026, 12, 12, 18, 0);
@@ -1093,7 +1094,8 @@ TEST(XmltvCheck, EveryFieldVariantHasItsLineAndExitStatus) {
          le16(2) + index_record(seven, 26) + index_record(six, 42),
          "JTV 3.x TV Program Data\xa0\xa0\xa0" + title_record("Новости") + title_record(kNewsCp1251),
          "records 2 of 2, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("0xA0", "mixed (UTF-8 1, other 1)") +
-             ", shared 0, out of order 1, repeated 0, invalid start 0, title past end 0, wrapped offsets no, 32-bit index no",
+             ", shared 0, out of order 1, repeated 0, invalid start 0, title past end 0, offset off the titles 0, "
+             "wrapped offsets no, 32-bit index no",
          2, 0},
         // After ASCII: UTF-8; a page's letters; a whole character then a
         // stray byte; a lead byte at the end.
@@ -1102,12 +1104,14 @@ TEST(XmltvCheck, EveryFieldVariantHasItsLineAndExitStatus) {
          kHeader + title_record("TV Новости") + title_record("TV " + kNewsCp1251) + title_record("\xD0\x9D\xFF") +
              title_record("ab\xD0"),
          "records 4 of 4, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("standard", "mixed (UTF-8 1, other 3)") +
-             ", shared 0, out of order 0, repeated 2, invalid start 0, title past end 0, wrapped offsets no, 32-bit index no",
+             ", shared 0, out of order 0, repeated 2, invalid start 0, title past end 0, offset off the titles 0, "
+             "wrapped offsets no, 32-bit index no",
          4, 0},
         {"shared titles, repeated start", le16(3) + index_record(six, 26) + index_record(six, 26) + index_record(seven, 26),
          kHeader + title_record("News"),
          "records 3 of 3, 2026-12-12 18:00 .. 2026-12-12 19:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
-             ", shared 2, out of order 0, repeated 1, invalid start 0, title past end 0, wrapped offsets no, 32-bit index no",
+             ", shared 2, out of order 0, repeated 1, invalid start 0, title past end 0, offset off the titles 0, "
+             "wrapped offsets no, 32-bit index no",
          3, 0},
         // The count says 3; two whole records and half of one follow.
         {"index cut short", le16(3) + index_record(six, 26) + index_record(seven, 26) + index_record(eight, 26).substr(0, 6),
@@ -1120,7 +1124,16 @@ TEST(XmltvCheck, EveryFieldVariantHasItsLineAndExitStatus) {
          le16(3) + index_record(six, 26) + index_record(seven, 32) + index_record(0x8000000000000000ull, 26),
          kHeader + title_record("News"),
          "records 3 of 3, 2026-12-12 18:00 .. 2026-12-12 18:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
-             ", shared 0, out of order 0, repeated 0, invalid start 1, title past end 1, wrapped offsets no, 32-bit index no",
+             ", shared 0, out of order 0, repeated 0, invalid start 1, title past end 1, offset off the titles 0, "
+             "wrapped offsets no, 32-bit index no",
+         1, 1},
+        // The second offset lands inside the first title record, whose bytes
+        // from there read as a whole title record of their own ("ab").
+        {"offset off the titles", le16(2) + index_record(six, 26) + index_record(seven, 28),
+         kHeader + title_record(std::string("\x02\x00" "ab", 4)),
+         "records 2 of 2, 2026-12-12 18:00 .. 2026-12-12 18:00" + clean_rest("standard", "ascii (UTF-8 0, other 0)") +
+             ", shared 0, out of order 0, repeated 0, invalid start 0, title past end 0, offset off the titles 1, "
+             "wrapped offsets no, 32-bit index no",
          1, 1},
         // Four titles of 30,002 bytes each: the fourth starts at 90,032, written as 90,032 - 65,536.
         {"wrapped offsets",
@@ -1453,9 +1466,10 @@ TEST(XmltvToXmltv, WithoutZoneTheMachinesLocalZone) {
 
 TEST(XmltvToXmltv, RecoveredGuidesAreReportedAndStrictWritesNothing) {
     ScratchDirectory dir;
-    // Two whole records of the three the count gives, and a record whose title lies past the end.
+    // Two whole records of the three the count gives; the second has no
+    // calendar time and its title lies past the end: one record skipped, for two reasons.
     dir.write("Cut.ndx", le16(3) + index_record(ticks(2026, 12, 12, 18, 0), 26) +
-                             index_record(ticks(2026, 12, 12, 19, 0), 40) + "\x01\x02");
+                             index_record(0x8000000000000000ull, 40) + "\x01\x02");
     dir.write("Cut.pdt", kHeader + title_record("News"));
     const std::string expected_document = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE tv SYSTEM "xmltv.dtd">
@@ -1471,8 +1485,8 @@ TEST(XmltvToXmltv, RecoveredGuidesAreReportedAndStrictWritesNothing) {
     const ProcessResult run = xmltv(dir, {"to-xmltv", "Cut", "-o", "-", "--tz", "UTC"});
     EXPECT_EQ(run.output, expected_document);
     EXPECT_EQ(run.errors, "skedmill-xmltv: channel Cut: index cut short, 2 of 3 records read\n"
-                          "skedmill-xmltv: channel Cut: 1 records skipped: 0 with an invalid start time, 1 with a "
-                          "title past the end\n"
+                          "skedmill-xmltv: channel Cut: 1 records skipped: 1 with an invalid start time, 1 with a "
+                          "title past the end, 0 with an offset off the title records\n"
                           "skedmill-xmltv: channels: 1, programmes written: 1\n"
                           "skedmill-xmltv: unreadable records skipped: 1, lone halves: 0\n");
     EXPECT_EQ(run.exit_status, 0);

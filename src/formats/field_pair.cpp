@@ -58,8 +58,9 @@ HeaderVariant header_variant(const std::uint8_t* data, std::size_t size) {
 
 // Marks where the file's title records start: walking from the end of the
 // header, each record's length leading to the next, while a whole record
-// follows. Memory: one bit per byte of the file.
-std::vector<bool> title_record_starts(const std::uint8_t* data, std::size_t size) {
+// follows. Memory: one bit per byte of the file. `to_the_end`: the walk
+// ended at the file's last byte (no bytes left over that no record holds).
+std::vector<bool> title_record_starts(const std::uint8_t* data, std::size_t size, bool& to_the_end) {
     std::vector<bool> starts(size);
     std::size_t at = kHeaderSize;
     while (at < size && size - at >= kTitleLengthSize) {
@@ -68,6 +69,7 @@ std::vector<bool> title_record_starts(const std::uint8_t* data, std::size_t size
         starts[at] = true;
         at += record_size;
     }
+    to_the_end = at == size;
     return starts;
 }
 
@@ -77,10 +79,8 @@ bool lands_on(const std::vector<bool>& starts, std::uint32_t offset) {
 
 // The 32-bit layout is taken when the index is exactly 4 + 12n bytes for
 // its 4-byte count n >= 1, a high half is not 0 (or both layouts read the
-// same), and every offset lands on a title record. Sets `starts` when it
-// had to walk them.
-bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, const std::uint8_t* data,
-                   std::size_t size, std::vector<bool>& starts) {
+// same), and every offset lands on a title record of `starts`.
+bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, const std::vector<bool>& starts) {
     if (index_size < kWideCountSize + kIndexRecordSize || (index_size - kWideCountSize) % kIndexRecordSize != 0) {
         return false;
     }
@@ -92,7 +92,6 @@ bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, const
         high_half = stored_offset(index_file, i, true) > kMaxTitleOffset;
     }
     if (!high_half) return false;
-    starts = title_record_starts(data, size);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!lands_on(starts, stored_offset(index_file, i, true))) return false;
     }
@@ -101,25 +100,39 @@ bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, const
 
 // The wrapped reading of the usual layout's first `records` records is taken
 // when an offset goes backwards, every unwrapped offset lands on a title
-// record, and some plain one does not. Reuses `starts` when it is set.
-bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, const std::uint8_t* data,
-                         std::size_t size, std::vector<bool>& starts) {
+// record, and the plain reading cannot be the writer's: some plain offset
+// does not land on one, or it reads fewer of the file's title records than
+// the unwrapped one does (when the title records' sizes divide 65,536, every
+// plain offset lands, on the first titles again instead of those after
+// 65,536: a writer writes the titles it indexes).
+bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, const std::vector<bool>& starts) {
     // An unwrapped offset is 65,536 at the least; its length field must fit.
-    if (size < kOffsetWrap + kTitleLengthSize) return false;
+    if (starts.size() < kOffsetWrap + kTitleLengthSize) return false;
     bool backwards = false;
     for (std::uint32_t i = 1; i < records && !backwards; ++i) {
         backwards = stored_offset(index_file, i, false) < stored_offset(index_file, i - 1, false);
     }
     if (!backwards) return false;
-    if (starts.empty()) starts = title_record_starts(data, size);
+    // Per title record: bit 0 read by the plain reading, bit 1 by the unwrapped one.
+    std::vector<std::uint8_t> read_by(starts.size());
+    std::uint32_t plain_titles = 0;
+    std::uint32_t unwrapped_titles = 0;
     Unwrapper unwrapper;
     bool plain_lands = true;
     for (std::uint32_t i = 0; i < records; ++i) {
         const std::uint32_t stored = stored_offset(index_file, i, false);
-        if (!lands_on(starts, unwrapper.next(stored))) return false;
-        plain_lands = plain_lands && lands_on(starts, stored);
+        const std::uint32_t unwrapped = unwrapper.next(stored);
+        if (!lands_on(starts, unwrapped)) return false;
+        unwrapped_titles += (read_by[unwrapped] & 2) == 0;
+        read_by[unwrapped] |= 2;
+        if (lands_on(starts, stored)) {
+            plain_titles += (read_by[stored] & 1) == 0;
+            read_by[stored] |= 1;
+        } else {
+            plain_lands = false;
+        }
     }
-    return !plain_lands;
+    return !plain_lands || plain_titles < unwrapped_titles;
 }
 
 // The title record at `offset`, whole inside the file: its bytes up to the
@@ -151,8 +164,9 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
     const std::size_t size = program_data_size;
     out.header = header_variant(data, size);
 
-    std::vector<bool> starts;  // walked only when a variant may be there
-    out.index_32bit = is_wide_index(index_file, index_size, data, size, starts);
+    bool walked_to_the_end = false;
+    const std::vector<bool> starts = title_record_starts(data, size, walked_to_the_end);
+    out.index_32bit = is_wide_index(index_file, index_size, starts);
     if (out.index_32bit) {
         out.declared_count = load_le32(index_file);
         out.records_read = out.declared_count;
@@ -162,7 +176,7 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
             index_size < kRecordCountSize ? 0 : (index_size - kRecordCountSize) / kIndexRecordSize;
         out.records_read = static_cast<std::uint32_t>(std::min<std::size_t>(out.declared_count, whole));
         out.index_cut_short = out.records_read < out.declared_count;
-        out.wrapped_offsets = has_wrapped_offsets(index_file, out.records_read, data, size, starts);
+        out.wrapped_offsets = has_wrapped_offsets(index_file, out.records_read, starts);
     }
 
     out.records.reserve(out.records_read);
@@ -178,6 +192,8 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
         const bool valid_start = start < kFirstUnrepresentableStartTime;
         std::string_view title;
         const bool whole_title = title_inside(data, size, offset, title);
+        // Where the title records fill the file, one is read only from its start.
+        const bool off_the_titles = whole_title && walked_to_the_end && !lands_on(starts, offset);
         if (!valid_start) {
             out.faults.push_back({number, RecordFaultKind::invalid_start_time});
             ++out.invalid_start_times;
@@ -186,7 +202,11 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
             out.faults.push_back({number, RecordFaultKind::title_past_end});
             ++out.titles_past_end;
         }
-        if (!valid_start || !whole_title) continue;
+        if (off_the_titles) {
+            out.faults.push_back({number, RecordFaultKind::offset_off_the_titles});
+            ++out.offsets_off_the_titles;
+        }
+        if (!valid_start || !whole_title || off_the_titles) continue;
 
         if (used[offset]) ++out.shared_titles;
         used[offset] = true;

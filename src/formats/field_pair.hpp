@@ -6,9 +6,11 @@
 // keeps only the low 16 bits of each offset writes a program data file longer
 // than 65,536 bytes whose offsets drop back each time they pass a multiple of
 // 65,536. Read back, each offset grows by 65,536 more every time it is smaller
-// than the one before. That reading is taken only when the plain reading lands
-// some record off the file's title records and the unwrapped one lands every
-// record on one of them. (A title record of 65,536 bytes or more hides the
+// than the one before. That reading is taken only when the unwrapped one lands
+// every record on one of the file's title records and the plain reading cannot
+// be the writer's: it lands some record off them, or it reads fewer of them
+// (where the title records' sizes divide 65,536, every plain offset lands, on
+// the first titles again instead of those past 65,536). (A title record of 65,536 bytes or more hides the
 // wrap after it: the offset after it does not go backwards.)
 //
 // 32-bit index. A 4-byte count, then per record the 8-byte start time and a
@@ -27,13 +29,15 @@
 // from the end of its 26-byte header, each record's length leading to the
 // next, as long as a whole record follows. Shared titles and titles in any
 // order are on that walk; a landing inside a title or the header is not.
-// Recognising a variant takes this stricter landing; the plain reading takes
-// any offset, as `/extract` does (an offset into the header reads header bytes).
 //
 // Per record, in any reading: a start time with no calendar time (2^63 and
 // up) is a fault; so is a title record whose length field or bytes are not all
 // inside the program data file (an offset at or past its end included, which
-// `/extract` reads as an empty title). A faulty record is reported with its
+// `/extract` reads as an empty title); and so is, when the walk of the title
+// records ends at the file's last byte, an offset that lands inside a title or
+// the header (`/extract` would read a title from the middle of another: what an
+// unknown writer's variant or a damaged offset gives). A file with bytes left
+// after its last whole title record keeps the plain reading of any offset. A faulty record is reported with its
 // number and skipped, never guessed. A title is its bytes up to the first NUL,
 // as `/extract` gives it; which code page they are in is the caller's guess
 // (codepages' UTF-8 test), since this room holds bytes only.
@@ -68,6 +72,7 @@ struct FieldRecord {
 enum class RecordFaultKind : std::uint8_t {
     invalid_start_time,  // 2^63 ticks or more: no calendar time
     title_past_end,      // the title record's length field or bytes outside the file
+    offset_off_the_titles,  // inside a title or the header, where title records fill the file
 };
 
 struct RecordFault {
@@ -87,6 +92,7 @@ struct FieldPair {
     std::vector<RecordFault> faults;
     std::uint32_t invalid_start_times = 0;
     std::uint32_t titles_past_end = 0;
+    std::uint32_t offsets_off_the_titles = 0;
     std::vector<FieldRecord> records;  // in index order
     // Notes on `records` that do not stop a reader.
     std::uint32_t shared_titles = 0;  // records whose title record an earlier one already used

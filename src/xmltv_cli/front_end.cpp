@@ -416,13 +416,16 @@ struct GuideTotals {
     std::uint64_t recovered_guides = 0;  // index cut short, wrapped offsets, 32-bit index
 };
 
+// Records read whole but skipped (a record may have more than one fault).
+std::uint64_t skipped_records(const FieldPair& pair) { return pair.records_read - pair.records.size(); }
+
 void report_guide(const FieldPair& pair, const std::string& channel) {
     if (pair.index_cut_short) {
         print_error(XmltvMessage::guide_cut_short, {channel, number(pair.records_read), number(pair.declared_count)});
     }
     if (!pair.faults.empty()) {
-        print_error(XmltvMessage::guide_faults, {channel, number(pair.faults.size()), number(pair.invalid_start_times),
-                                                 number(pair.titles_past_end)});
+        print_error(XmltvMessage::guide_faults, {channel, number(skipped_records(pair)), number(pair.invalid_start_times),
+                                                 number(pair.titles_past_end), number(pair.offsets_off_the_titles)});
     }
     if (pair.wrapped_offsets) print_error(XmltvMessage::guide_wrapped, {channel});
     if (pair.index_32bit) print_error(XmltvMessage::guide_32bit, {channel});
@@ -510,7 +513,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
                         reinterpret_cast<const std::uint8_t*>(program_data_file.data()), program_data_file.size(),
                         pair);
         if (!request.quiet) report_guide(pair, guides[i]->channel);
-        totals.unreadable_records += pair.faults.size();
+        totals.unreadable_records += skipped_records(pair);
         totals.recovered_guides += pair.index_cut_short || pair.wrapped_offsets || pair.index_32bit;
         records.clear();
         for (const FieldRecord& record : pair.records) records.push_back({record.start, record.title});
@@ -647,7 +650,8 @@ std::string check_json(const std::vector<GuideCheck>& checks, const GuideInputs&
                number(c.utf8_titles) + ", \"other_titles\": " + number(c.other_titles) + ", \"shared_titles\": " +
                number(p.shared_titles) + ", \"out_of_order\": " + number(p.out_of_order) + ", \"repeated\": " +
                number(p.repeated) + ", \"invalid_start_times\": " + number(p.invalid_start_times) +
-               ", \"titles_past_end\": " + number(p.titles_past_end) + ", \"index_cut_short\": " +
+               ", \"titles_past_end\": " + number(p.titles_past_end) +
+               ", \"offsets_off_the_titles\": " + number(p.offsets_off_the_titles) + ", \"index_cut_short\": " +
                (p.index_cut_short ? "true" : "false") + ", \"wrapped_offsets\": " +
                (p.wrapped_offsets ? "true" : "false") + ", \"index_32bit\": " + (p.index_32bit ? "true" : "false") +
                ", \"readable_as_written\": " + (c.read && is_readable_as_written(p) ? "true" : "false") + "}";
@@ -716,7 +720,8 @@ int run_check(const ToJtvRequest& request) {
                                     xmltv_message(titles_guess(check)), number(check.utf8_titles),
                                     number(check.other_titles), number(p.shared_titles), number(p.out_of_order),
                                     number(p.repeated), number(p.invalid_start_times), number(p.titles_past_end),
-                                    yes_no(p.wrapped_offsets), yes_no(p.index_32bit)}) +
+                                    number(p.offsets_off_the_titles), yes_no(p.wrapped_offsets),
+                                    yes_no(p.index_32bit)}) +
                      "\n";
         }
         // Only what the JSON needs is kept: the records' titles point into the files.

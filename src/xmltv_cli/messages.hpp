@@ -260,7 +260,8 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::half_index, "index file (.ndx)"},
     {XmltvMessage::half_program_data, "program data file (.pdt)"},
     {XmltvMessage::guide_cut_short, "channel {}: index cut short, {} of {} records read"},
-    {XmltvMessage::guide_faults, "channel {}: {} records skipped: {} with an invalid start time, {} with a title past the end"},
+    {XmltvMessage::guide_faults, "channel {}: {} records skipped: {} with an invalid start time, {} with a title past the end, {} with an "
+     "offset off the title records"},
     {XmltvMessage::guide_wrapped, "channel {}: 16-bit title offsets wrapped past 64 KiB, read unwrapped"},
     {XmltvMessage::guide_32bit, "channel {}: index with a 32-bit count and offsets, read as such"},
     {XmltvMessage::xmltv_total, "channels: {}, programmes written: {}"},
@@ -273,7 +274,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::xmltv_unreadable, "unreadable records skipped: {}, lone halves: {}"},
     {XmltvMessage::check_channel,
      "{}: records {} of {}, {} .. {}, header {}, titles {} (UTF-8 {}, other {}), shared {}, out of order {}, "
-     "repeated {}, invalid start {}, title past end {}, wrapped offsets {}, 32-bit index {}"},
+     "repeated {}, invalid start {}, title past end {}, offset off the titles {}, wrapped offsets {}, 32-bit index {}"},
     {XmltvMessage::check_unread, "{}: could not be read"},
     {XmltvMessage::check_total, "guides: {}, readable as written: {}, records: {}, lone halves: {}"},
     {XmltvMessage::check_total_ambiguous, ", ambiguous names: {}"},
