@@ -935,6 +935,33 @@ TEST(ToJtvRoom, AGapEntryPastTheLastRecordIsDroppedAndCounted) {
     }
 }
 
+// The summary names the first programme dropped for room, also when a gap
+// entry comes before it: here the gap after programme 13 (it stops 10
+// minutes early) is the first record without room, programme 14 the first
+// programme.
+TEST(ToJtvRoom, TheFirstDroppedStartIsAProgrammesNotAGapEntrys) {
+    ToJtvOptions options;
+    options.gap_title = "Break";
+    JtvBuilder builder(options);
+    for (std::uint32_t k = 0; k < 16; ++k) {
+        // Title k: 4,999 bytes, its record at 26 + 5,001 k; the 15th would start at 70,040.
+        const std::string title = std::string(4998, 'x') + static_cast<char>('A' + k);
+        const std::uint32_t stop = 60 * (k + 1) - (k == 13 ? 10 : 0);
+        builder.add_programme(programme("one", minutes_after_may_1(60 * k), title, minutes_after_may_1(stop)));
+    }
+    std::vector<ChannelPair> pairs;
+    ToJtvSummary summary;
+    ASSERT_TRUE(builder.finish(keep_pair, &pairs, summary));
+    const std::vector<Record> records = records_of(pairs.at(0));
+    ASSERT_EQ(records.size(), 14u);
+    EXPECT_EQ(records.back().start, kMay1 + 13 * 60 * kMinute);
+    const ChannelReport& report = summary.channels.at(0);
+    EXPECT_EQ(report.written, 14u);
+    EXPECT_EQ(report.no_room, 2u);
+    EXPECT_EQ(report.gaps_no_room, 2u);  // after programme 13 and after the last
+    EXPECT_EQ(report.first_dropped_start, kMay1 + 14 * 60 * kMinute);
+}
+
 // ---- The summary -----------------------------------------------------------------
 
 TEST(ToJtvSummary, WhatStrictRefuses) {

@@ -568,7 +568,11 @@ void write_pair(const std::vector<PendingRecord>& records, const TitleTable& tit
     }
     store_le16(reinterpret_cast<std::uint8_t*>(pair.index_file.data()), static_cast<std::uint16_t>(written));
     if (written < records.size()) {
-        report.first_dropped_start = records[written].start;
+        // The first programme dropped, which the summary names; a gap entry
+        // only when nothing but gap entries was dropped.
+        const auto first_programme = std::find_if(records.begin() + static_cast<std::ptrdiff_t>(written), records.end(),
+                                                  [](const PendingRecord& record) { return !record.gap; });
+        report.first_dropped_start = first_programme != records.end() ? first_programme->start : records[written].start;
         report.gaps_no_room = static_cast<std::uint32_t>(
             std::count_if(records.begin() + static_cast<std::ptrdiff_t>(written), records.end(),
                           [](const PendingRecord& record) { return record.gap; }));

@@ -93,7 +93,8 @@ struct ChannelReport {
     std::uint32_t same_start = 0;        // dropped: same start time as an earlier programme
     std::uint32_t no_room = 0;           // dropped: past offset 65,535 even with shared titles
     std::uint32_t gaps_no_room = 0;      // gap entries dropped for room, as programmes are
-    std::optional<FILETIME> first_dropped_start;  // the first start time dropped for room
+    // The first programme's start dropped for room (a gap entry's when only gap entries were).
+    std::optional<FILETIME> first_dropped_start;
     std::uint32_t shared_titles = 0;     // index records pointing at an earlier title record
     // The next two count over the records written (gap entries included):
     // a title that several programmes carry counts for each of them.
