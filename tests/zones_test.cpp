@@ -27,6 +27,8 @@ TEST(PosixZoneRules, EachFieldAtAndPastTheEndsOfItsRange) {
         {"CET-1CEST,M0.5.0,M10.5.0/3", false},
         {"CET-1CEST,M3.5.0,M13.5.0", false},
         {"CET-1CEST,M3.6.0,M10.5.0", false},
+        {"CET-1CEST,M3.0.0,M10.5.0/3", false},
+        {"CET-1CEST,M3.5.0,M10.0.0/3", false},
         {"CET-1CEST,M3.5.7,M10.5.0", false},
         {"CET-1CEST,M3.5.0/167,M10.5.0/-167", true},
         {"CET-1CEST,M3.5.0/168,M10.5.0", false},

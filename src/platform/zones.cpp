@@ -62,13 +62,14 @@ struct RuleReader {
     }
 
     // Jn (n from 1: February 29 never counted), n (from 0), Mm.w.d (the
-    // months from 1). The C library takes a J0 or a month 0 as no change at
-    // all, so such a rule would drop its summer time without a word.
+    // months and weeks from 1). The C library takes a J0, a month 0 or a
+    // week 0 as no change at all, so such a rule would keep or drop its
+    // summer time for good without a word.
     bool change_rule() {
         if (take('J')) {
             if (!number(3, 365, 1)) return false;
         } else if (take('M')) {
-            if (!number(2, 12, 1) || !take('.') || !number(1, 5) || !take('.') || !number(1, 6)) return false;
+            if (!number(2, 12, 1) || !take('.') || !number(1, 5, 1) || !take('.') || !number(1, 6)) return false;
         } else if (!number(3, 365)) {
             return false;
         }
