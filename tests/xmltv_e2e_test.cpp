@@ -191,6 +191,11 @@ TEST(XmltvFrontEnd, UsageErrorsExitWithTwoBeforeAnythingIsRead) {
         {{"to-jtv", "in.xml"}, "no output given (-o OUTPUT: a .zip file or a directory)"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--name-by", "title"}, "--name-by takes name or id, not 'title'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--lang=ru,,en"}, "--lang takes languages separated by commas, not 'ru,,en'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--lang=ru, "}, "--lang takes languages separated by commas, not 'ru, '"},
+        // Folded, such a title would leave nothing to write: no gap would ever be filled.
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--gap-title", ""}, "--gap-title takes a title that is more than white space, not ''"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--gap-title= \t"},
+         "--gap-title takes a title that is more than white space, not ' \t'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--zip-names", "koi8-r"}, "--zip-names takes cp866 or utf-8, not 'koi8-r'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-02-29"}, "--from takes a date YYYY-MM-DD, not '2026-02-29'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-1-05"}, "--from takes a date YYYY-MM-DD, not '2026-1-05'"},
@@ -452,6 +457,11 @@ TEST(XmltvToJtv, LanguageChoosesNamesAndTitlesAndCharsetTheBytes) {
     EXPECT_EQ(dir.read("out/First.ndx"), first.first);
     EXPECT_EQ(dir.read("out/First.pdt"), first.second);
     EXPECT_EQ(dir.read("out/Sport.pdt"), pair_of({{0, "\xe6\xd5\xd4\xc2\xcf\xcc"}}).second);
+    // Blanks around the languages are not part of them.
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "spaced/", "--lang", " en , ru", "--charset", "koi8-r", "-q"})
+                  .exit_status,
+              0);
+    EXPECT_EQ(dir.read("spaced/First.pdt"), first.second);
 
     const ProcessResult by_id = xmltv(dir, {"to-jtv", "guide.xml", "-o", "ids/", "--name-by", "id", "-q"});
     EXPECT_EQ(by_id.errors, "");

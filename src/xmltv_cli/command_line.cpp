@@ -1,5 +1,6 @@
 #include "xmltv_cli/command_line.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 namespace skedmill {
@@ -96,12 +97,18 @@ bool read_date(std::string_view text, FILETIME& out) {
     return system_time_to_file_time(date, out);
 }
 
+// Blanks and tabs around the XML white space that a title folds away.
+constexpr std::string_view kBlanks = " \t\r\n";
+
 bool read_languages(std::string_view text, std::vector<std::string>& out) {
     out.clear();
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        // "ru, en" as "ru,en": a blank would make a language that no lang attribute matches.
+        item.remove_prefix(std::min(item.find_first_not_of(kBlanks), item.size()));
+        item = item.substr(0, item.find_last_not_of(kBlanks) + 1);
         if (item.empty()) return false;
         out.emplace_back(item);
         if (comma == std::string_view::npos) return true;
@@ -146,7 +153,14 @@ std::optional<XmltvMessage> apply(Option option, const std::string& value, Comma
                 return XmltvMessage::bad_days;
             }
             break;
-        case Option::gap_title: request.gap_title = value; break;
+        case Option::gap_title:
+            // to-jtv folds a title's white space away: nothing would be left to
+            // write (to-xmltv may well look for gap entries with empty titles).
+            if (kind == CommandKind::to_jtv && value.find_first_not_of(kBlanks) == std::string::npos) {
+                return XmltvMessage::bad_gap_title;
+            }
+            request.gap_title = value;
+            break;
         case Option::charset: request.charset = value; break;
         case Option::zip_names:
             if (kind != CommandKind::to_jtv) {
