@@ -910,6 +910,40 @@ TEST(XmltvToJtv, ZoneWithDaylightSavingFollowsBothChanges) {
     }
 }
 
+// A zone file that counts leap seconds (as those under right/ do) would put
+// every change some 27 seconds late, an hour off at the minute of a change:
+// refused by both conversions. The zones of a scratch TZDIR: the same
+// header but for the count of leap-second records, 1 or 0.
+TEST(XmltvZones, AZoneThatCountsLeapSecondsIsRefused) {
+    if (runs_windows_program()) GTEST_SKIP() << "named zones are the C library's of Linux";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    const auto header = [](char leap_seconds) {
+        std::string counts(24, '\0');
+        counts[11] = leap_seconds;
+        return "TZif2" + std::string(15, '\0') + counts;
+    };
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "-q"}).exit_status, 0);
+    for (const char* zone : {"Leap", "Plain"}) std::filesystem::create_directories(dir.file("zones/") + zone);
+    dir.write("zones/Leap/Zone", header(1));
+    dir.write("zones/Plain/Zone", header(0));
+    ProcessSettings settings;
+    settings.environment.emplace_back("TZDIR", dir.file("zones"));
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"to-jtv", "guide.xml", "-o", "out/"}, {"to-xmltv", "pairs", "-o", "out.xml"}}) {
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"--tz", "Leap/Zone"});
+        const ProcessResult run = xmltv(dir, arguments, settings);
+        EXPECT_EQ(run.errors, "skedmill-xmltv: zone 'Leap/Zone' counts leap seconds, which guide times do not: "
+                              "take the zone of the same name outside right/\n")
+            << command[0];
+        EXPECT_EQ(run.exit_status, 1) << command[0];
+    }
+    const ProcessResult plain = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", "Plain/Zone", "-q"}, settings);
+    EXPECT_EQ(plain.errors, "");
+    EXPECT_EQ(plain.exit_status, 0);
+}
+
 // kGuide after to-jtv --tz +03:00 and back with to-xmltv --tz +03:00: every
 // channel (by its file name), start and title, each stop the next start.
 const std::string kRoundTrip = R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -107,12 +107,22 @@ std::int32_t local_zone_offset(std::int64_t unix_seconds) {
 #else
 namespace {
 
-bool is_zone_file(const std::string& path) {
-    if (path_kind(path) != PathKind::file) return false;
+enum class ZoneFile : std::uint8_t { none, plain, leap_seconds };
+
+// A zone file starts with "TZif", a version byte and 15 reserved bytes, then
+// six 4-byte big-endian counts; the third is of its leap-second records. A
+// zone that has them (those under right/) counts time with leap seconds,
+// and the C library's conversions of our instants, which have none, would
+// put each change some 27 seconds late: an hour off at a change that a
+// programme starts on.
+ZoneFile zone_file(const std::string& path) {
+    if (path_kind(path) != PathKind::file) return ZoneFile::none;
     std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, sizeof magic);
-    return in && std::string_view(magic, sizeof magic) == "TZif";
+    unsigned char header[32] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (!in || std::string_view(reinterpret_cast<const char*>(header), 4) != "TZif") return ZoneFile::none;
+    const bool leap_seconds = (header[28] | header[29] | header[30] | header[31]) != 0;
+    return leap_seconds ? ZoneFile::leap_seconds : ZoneFile::plain;
 }
 
 // A name inside the database: relative, no step up out of it.
@@ -133,8 +143,10 @@ ZoneSelection select_system_zone(const std::string& name) {
     const std::string_view file_name = !name.empty() && name.front() == ':' ? std::string_view(name).substr(1) : name;
     std::string directory;
     if (!environment_variable("TZDIR", directory) || directory.empty()) directory = "/usr/share/zoneinfo";
-    const bool in_database = is_database_name(file_name) && is_zone_file(directory + "/" + std::string(file_name));
-    if (!in_database && !is_posix_zone_rule(name)) return ZoneSelection::unknown;
+    const ZoneFile file =
+        is_database_name(file_name) ? zone_file(directory + "/" + std::string(file_name)) : ZoneFile::none;
+    if (file == ZoneFile::leap_seconds) return ZoneSelection::leap_seconds;
+    if (file == ZoneFile::none && !is_posix_zone_rule(name)) return ZoneSelection::unknown;
     if (::setenv("TZ", name.c_str(), 1) != 0) return ZoneSelection::unknown;
     ::tzset();
     return ZoneSelection::selected;

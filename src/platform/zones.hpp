@@ -12,6 +12,7 @@ namespace skedmill::platform {
 enum class ZoneSelection : std::uint8_t {
     selected,       // the zone is now the one system_zone_offset answers for
     unknown,        // neither a zone of the database nor a well-formed rule
+    leap_seconds,   // a zone of the database that counts leap seconds (right/...)
     not_available,  // this platform reads no named zones at all (Windows)
 };
 
@@ -19,7 +20,8 @@ enum class ZoneSelection : std::uint8_t {
 // for. A name is taken when the zone database (under $TZDIR, else
 // /usr/share/zoneinfo) holds a zone file of that name (a leading ':' allowed),
 // or when it is a well-formed POSIX TZ rule; anything else is `unknown`, where
-// the C library would silently take UTC.
+// the C library would silently take UTC. A zone file with leap seconds is
+// not taken (`leap_seconds`).
 ZoneSelection select_system_zone(const std::string& name);
 
 // The selected zone's offset from UTC (east positive, in seconds) at the

@@ -72,6 +72,7 @@ bool select_zone(const std::string& name, TargetZone& zone) {
     switch (platform::select_system_zone(name)) {
         case platform::ZoneSelection::selected: zone.offset_at = system_offset_at; return true;
         case platform::ZoneSelection::unknown: print_error(XmltvMessage::unknown_zone, {name}); return false;
+        case platform::ZoneSelection::leap_seconds: print_error(XmltvMessage::leap_second_zone, {name}); return false;
         case platform::ZoneSelection::not_available:
             print_error(XmltvMessage::zone_forms_not_available, {name});
             return false;

@@ -39,6 +39,7 @@ enum class XmltvMessage : std::uint8_t {
     // The run (exit status 1).
     unknown_charset,
     unknown_zone,
+    leap_second_zone,
     zone_forms_not_available,
     bad_source_date_epoch,
     standard_input_name,
@@ -201,6 +202,8 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::unknown_zone,
      "unknown zone '{}' (known: UTC, fixed offsets such as +03:00 or -0530, zone names of the system's "
      "database such as Europe/Moscow, POSIX TZ rules such as MSK-3 or CET-1CEST,M3.5.0,M10.5.0/3)"},
+    {XmltvMessage::leap_second_zone,
+     "zone '{}' counts leap seconds, which guide times do not: take the zone of the same name outside right/"},
     {XmltvMessage::zone_forms_not_available,
      "zone '{}' is not available here: this build takes UTC and fixed offsets such as +03:00 or -0530 only"},
     {XmltvMessage::bad_source_date_epoch,
