@@ -81,6 +81,19 @@ void expect_no_notes(const FieldPair& pair) {
     EXPECT_TRUE(is_readable_as_written(pair));
 }
 
+// The records skipped as landing off the title records, and nothing else skipped.
+void expect_off_the_titles(const FieldPair& pair, const std::vector<std::uint32_t>& numbers) {
+    ASSERT_EQ(pair.faults.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_EQ(pair.faults[i].number, numbers[i]);
+        EXPECT_EQ(pair.faults[i].kind, RecordFaultKind::offset_off_the_titles);
+    }
+    EXPECT_EQ(pair.offsets_off_the_titles, numbers.size());
+    EXPECT_EQ(pair.titles_past_end + pair.invalid_start_times, 0u);
+    EXPECT_EQ(is_readable_as_written(pair), numbers.empty() && !pair.wrapped_offsets && !pair.index_32bit &&
+                                                !pair.index_cut_short);
+}
+
 TEST(FieldPair, OneEntryPair) {
     const std::string index(std::begin(vectors::kOneEntryIndex), std::end(vectors::kOneEntryIndex));
     const std::string title(std::begin(vectors::kOneEntryTitleRecord), std::end(vectors::kOneEntryTitleRecord));
@@ -245,8 +258,8 @@ TEST(FieldPair, ARecordWithBothFaultsHasBoth) {
     EXPECT_TRUE(r.pair.records.empty());
 }
 
-// An offset that lands inside a title record reads bytes of that title as a
-// title record of their own; where the title records fill the file, no
+// An offset that lands inside a title record (or the header) reads its bytes
+// as a title record of their own; where the title records fill the file, no
 // writer put it there (an unknown variant, a damaged offset): a fault. A
 // file with bytes after its last whole title record keeps the plain reading.
 TEST(FieldPair, OffsetsInsideATitleAreFaultsWhereTheTitlesFillTheFile) {
@@ -266,6 +279,11 @@ TEST(FieldPair, OffsetsInsideATitleAreFaultsWhereTheTitlesFillTheFile) {
         {"later record inside a title", titles,
          le16(3) + index_record(hour(0), 26) + index_record(hour(1), 32) + index_record(hour(2), 28),
          {{1, hour(0), 26, "\x02"}, {2, hour(1), 32, "News"}}, {3}},
+        // At 24 the header's last two bytes, 0x0A 0x0A: a length of 2,570,
+        // whole inside a file with a title of 3,000 bytes.
+        {"a record inside the header", kHeader + title_record(std::string(3000, 'x')),
+         le16(2) + index_record(hour(0), 26) + index_record(hour(1), 24), {{1, hour(0), 26, std::string(3000, 'x')}},
+         {2}},
         {"a byte after the last title record", titles + "z",
          le16(2) + index_record(hour(0), 26) + index_record(hour(1), 28),
          {{1, hour(0), 26, "\x02"}, {2, hour(1), 28, "ab"}}, {}},
@@ -274,14 +292,7 @@ TEST(FieldPair, OffsetsInsideATitleAreFaultsWhereTheTitlesFillTheFile) {
         SCOPED_TRACE(c.what);
         const Read r = read(c.index, c.program_data);
         expect_records(r.pair, c.records);
-        ASSERT_EQ(r.pair.faults.size(), c.off_the_titles.size());
-        for (std::size_t i = 0; i < c.off_the_titles.size(); ++i) {
-            EXPECT_EQ(r.pair.faults[i].number, c.off_the_titles[i]);
-            EXPECT_EQ(r.pair.faults[i].kind, RecordFaultKind::offset_off_the_titles);
-        }
-        EXPECT_EQ(r.pair.offsets_off_the_titles, c.off_the_titles.size());
-        EXPECT_EQ(r.pair.titles_past_end + r.pair.invalid_start_times, 0u);
-        EXPECT_EQ(is_readable_as_written(r.pair), c.off_the_titles.empty());
+        expect_off_the_titles(r.pair, c.off_the_titles);
     }
 }
 
@@ -351,11 +362,13 @@ TEST(FieldPair, WrappedOffsetToAnEmptyTitleAtExactly65536) {
 TEST(FieldPair, NearMissesAreNotTakenAsWrapped) {
     const BigGuide guide = big_guide(70);
     // The last record one byte off its title record: unwrapped, it lands
-    // inside a title. The plain reading stands, each offset as stored.
+    // inside a title. The plain reading stands, each offset as stored: those
+    // of records 67 to 70 land inside titles, and are skipped.
     const Read one_off = read(usual_index(guide.records, 1), guide.program_data);
     EXPECT_FALSE(one_off.pair.wrapped_offsets);
     ASSERT_EQ(one_off.pair.records_read, 70u);
-    for (const FieldRecord& record : one_off.pair.records) EXPECT_LT(record.title_offset, 65'536u);
+    expect_records(one_off.pair, {guide.records.begin(), guide.records.begin() + 66});
+    expect_off_the_titles(one_off.pair, {67, 68, 69, 70});
 
     // Records 67 to 70 leave out: unwrapped, record 67 lands past the file's end.
     BigGuide cut = big_guide(67);
@@ -471,14 +484,15 @@ TEST(FieldPair, IndicesOf4Plus12nBytesReadInTheUsualLayout) {
         EXPECT_EQ(r.pair.index_cut_short, c.cut_short);
     }
     // A 32-bit index with one offset inside a title: read in the usual layout,
-    // which sees every offset's low half.
+    // which sees every offset's low half; those past 65,535 land inside titles.
     std::vector<Expected> one_off = guide.records;
     one_off[68].title_offset += 1;
     const Read r = read(wide_index(one_off, 70), guide.program_data);
     EXPECT_FALSE(r.pair.index_32bit);
     EXPECT_EQ(r.pair.declared_count, 70u);
     EXPECT_EQ(r.pair.records_read, 70u);
-    for (const FieldRecord& record : r.pair.records) EXPECT_LT(record.title_offset, 65'536u);
+    expect_records(r.pair, {guide.records.begin(), guide.records.begin() + 66});
+    expect_off_the_titles(r.pair, {67, 68, 69, 70});
 }
 
 // Every pair skedmill writes reads as `/extract` reads it, with nothing to report.

@@ -196,6 +196,8 @@ TEST(XmltvFrontEnd, UsageErrorsExitWithTwoBeforeAnythingIsRead) {
         {{"to-jtv", "in.xml", "-o", "out.zip", "--gap-title", ""}, "--gap-title takes a title that is more than white space, not ''"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--gap-title= \t"},
          "--gap-title takes a title that is more than white space, not ' \t'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--gap-title=\v\f"},
+         "--gap-title takes a title that is more than white space, not '\v\f'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--zip-names", "koi8-r"}, "--zip-names takes cp866 or utf-8, not 'koi8-r'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-02-29"}, "--from takes a date YYYY-MM-DD, not '2026-02-29'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-1-05"}, "--from takes a date YYYY-MM-DD, not '2026-1-05'"},
@@ -912,32 +914,41 @@ TEST(XmltvToJtv, ZoneWithDaylightSavingFollowsBothChanges) {
 
 // A zone file that counts leap seconds (as those under right/ do) would put
 // every change some 27 seconds late, an hour off at the minute of a change:
-// refused by both conversions. The zones of a scratch TZDIR: the same
-// header but for the count of leap-second records, 1 or 0.
+// refused by both conversions. The zones of a scratch TZDIR are headers of
+// zone files whose counts are 0 but where they say: the third count is of
+// leap-second records, in the first header or, in a "slim" file, in the
+// second (after the first block: one local time type of 6 bytes and one
+// abbreviation byte, as zic writes it).
 TEST(XmltvZones, AZoneThatCountsLeapSecondsIsRefused) {
     if (runs_windows_program()) GTEST_SKIP() << "named zones are the C library's of Linux";
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);
-    const auto header = [](char leap_seconds) {
+    const auto header = [](char leap_seconds, char types, char abbreviation_bytes) {
         std::string counts(24, '\0');
         counts[11] = leap_seconds;
+        counts[19] = types;
+        counts[23] = abbreviation_bytes;
         return "TZif2" + std::string(15, '\0') + counts;
     };
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "-q"}).exit_status, 0);
-    for (const char* zone : {"Leap", "Plain"}) std::filesystem::create_directories(dir.file("zones/") + zone);
-    dir.write("zones/Leap/Zone", header(1));
-    dir.write("zones/Plain/Zone", header(0));
+    for (const char* zone : {"Leap", "Slim", "Plain"}) std::filesystem::create_directories(dir.file("zones/") + zone);
+    dir.write("zones/Leap/Zone", header(1, 0, 0));
+    dir.write("zones/Slim/Zone", header(0, 1, 1) + std::string(7, '\0') + header(1, 0, 0));
+    dir.write("zones/Plain/Zone", header(0, 1, 1) + std::string(7, '\0') + header(0, 0, 0));
     ProcessSettings settings;
     settings.environment.emplace_back("TZDIR", dir.file("zones"));
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"to-jtv", "guide.xml", "-o", "out/"}, {"to-xmltv", "pairs", "-o", "out.xml"}}) {
-        std::vector<std::string> arguments = command;
-        arguments.insert(arguments.end(), {"--tz", "Leap/Zone"});
-        const ProcessResult run = xmltv(dir, arguments, settings);
-        EXPECT_EQ(run.errors, "skedmill-xmltv: zone 'Leap/Zone' counts leap seconds, which guide times do not: "
-                              "take the zone of the same name outside right/\n")
-            << command[0];
-        EXPECT_EQ(run.exit_status, 1) << command[0];
+    for (const std::string zone : {"Leap/Zone", "Slim/Zone"}) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"to-jtv", "guide.xml", "-o", "out/"}, {"to-xmltv", "pairs", "-o", "out.xml"}}) {
+            std::vector<std::string> arguments = command;
+            arguments.insert(arguments.end(), {"--tz", zone});
+            const ProcessResult run = xmltv(dir, arguments, settings);
+            EXPECT_EQ(run.errors, "skedmill-xmltv: zone '" + zone +
+                                      "' counts leap seconds, which guide times do not: "
+                                      "take the zone of the same name outside right/\n")
+                << command[0];
+            EXPECT_EQ(run.exit_status, 1) << command[0];
+        }
     }
     const ProcessResult plain = xmltv(dir, {"to-jtv", "guide.xml", "-o", "out/", "--tz", "Plain/Zone", "-q"}, settings);
     EXPECT_EQ(plain.errors, "");

@@ -708,4 +708,6 @@ XmltvHandlers JtvBuilder::handlers() {
     return handlers;
 }
 
+bool is_blank_title(std::string_view title) { return is_blank(title); }
+
 }  // namespace skedmill

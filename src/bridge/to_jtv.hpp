@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/target_zone.hpp"
@@ -68,12 +69,16 @@ struct ToJtvOptions {
     // --from/--days: keep programmes whose target wall-clock start lies in [window_start, window_end).
     std::optional<FILETIME> window_start;
     std::optional<FILETIME> window_end;
-    // UTF-8, folded like a title (one that is only white space adds
-    // nothing): an entry at a programme's stop (converted like its start;
+    // UTF-8, folded like a title (one that is only white space, see
+    // is_blank_title, adds nothing): an entry at a programme's stop (converted like its start;
     // a stop that is missing, no time or not after the start is ignored)
     // when the next programme starts later, and after the last one.
     std::optional<std::string> gap_title;
 };
+
+// True when folding leaves nothing of `title`: it holds only white space
+// (0x20 and 0x09..0x0D), or nothing.
+bool is_blank_title(std::string_view title);
 
 // One channel's guide pair, ready to store.
 struct ChannelPair {

@@ -113,26 +113,26 @@ bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, 
         backwards = stored_offset(index_file, i, false) < stored_offset(index_file, i - 1, false);
     }
     if (!backwards) return false;
-    // Per title record: bit 0 read by the plain reading, bit 1 by the unwrapped one.
-    std::vector<std::uint8_t> read_by(starts.size());
-    std::uint32_t plain_titles = 0;
-    std::uint32_t unwrapped_titles = 0;
+    // The title records each reading reads (at most 65,535 records: memory
+    // in proportion to the index, not to the program data file).
+    std::vector<std::uint32_t> plain, unwrapped;
+    plain.reserve(records);
+    unwrapped.reserve(records);
     Unwrapper unwrapper;
     bool plain_lands = true;
     for (std::uint32_t i = 0; i < records; ++i) {
         const std::uint32_t stored = stored_offset(index_file, i, false);
-        const std::uint32_t unwrapped = unwrapper.next(stored);
-        if (!lands_on(starts, unwrapped)) return false;
-        unwrapped_titles += (read_by[unwrapped] & 2) == 0;
-        read_by[unwrapped] |= 2;
-        if (lands_on(starts, stored)) {
-            plain_titles += (read_by[stored] & 1) == 0;
-            read_by[stored] |= 1;
-        } else {
-            plain_lands = false;
-        }
+        unwrapped.push_back(unwrapper.next(stored));
+        if (!lands_on(starts, unwrapped.back())) return false;
+        plain.push_back(stored);
+        plain_lands = plain_lands && lands_on(starts, stored);
     }
-    return !plain_lands || plain_titles < unwrapped_titles;
+    if (!plain_lands) return true;
+    const auto distinct = [](std::vector<std::uint32_t>& offsets) {
+        std::sort(offsets.begin(), offsets.end());
+        return std::unique(offsets.begin(), offsets.end()) - offsets.begin();
+    };
+    return distinct(plain) < distinct(unwrapped);
 }
 
 // The title record at `offset`, whole inside the file: its bytes up to the

@@ -110,7 +110,8 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
                      std::size_t program_data_size, FieldPair& out);
 
 // False when the guide cannot be read as written: an index cut short, a
-// record with an invalid start time or a title past the end, or a variant
+// record with an invalid start time, a title past the end or an offset off
+// the title records, or a variant
 // that needed recovery (wrapped offsets, 32-bit index). The header variant,
 // shared titles and starts out of order or repeated are notes: they leave it true.
 bool is_readable_as_written(const FieldPair& pair);

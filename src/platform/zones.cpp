@@ -62,9 +62,10 @@ struct RuleReader {
     }
 
     // Jn (n from 1: February 29 never counted), n (from 0), Mm.w.d (the
-    // months and weeks from 1). The C library takes a J0, a month 0 or a
-    // week 0 as no change at all, so such a rule would keep or drop its
-    // summer time for good without a word.
+    // months and weeks from 1). The C library reads a J0, a month 0 or a
+    // week 0 as some other day than the rule can mean (no change at all, or
+    // one on a wrong day), so such a rule would be hours off for months
+    // without a word.
     bool change_rule() {
         if (take('J')) {
             if (!number(3, 365, 1)) return false;
@@ -109,20 +110,36 @@ namespace {
 
 enum class ZoneFile : std::uint8_t { none, plain, leap_seconds };
 
-// A zone file starts with "TZif", a version byte and 15 reserved bytes, then
-// six 4-byte big-endian counts; the third is of its leap-second records. A
-// zone that has them (those under right/) counts time with leap seconds,
-// and the C library's conversions of our instants, which have none, would
-// put each change some 27 seconds late: an hour off at a change that a
-// programme starts on.
+// A zone file starts with a 44-byte header: "TZif", a version byte, 15
+// reserved bytes, then six 4-byte big-endian counts (of UT/local indicators,
+// standard/wall indicators, leap-second records, transition times, local
+// time types and abbreviation bytes). From version '2' on, a second header
+// follows the first block of data (whose size the counts give), with the
+// counts of the block of 64-bit data that the C library reads; a "slim"
+// file leaves the first block empty. A zone with leap-second records (those
+// under right/) counts time with leap seconds, and the C library's
+// conversions of our instants, which have none, would put each change some
+// 27 seconds late: an hour off at a change that a programme starts on.
 ZoneFile zone_file(const std::string& path) {
     if (path_kind(path) != PathKind::file) return ZoneFile::none;
     std::ifstream in(path, std::ios::binary);
-    unsigned char header[32] = {};
+    unsigned char header[44] = {};
     in.read(reinterpret_cast<char*>(header), sizeof header);
     if (!in || std::string_view(reinterpret_cast<const char*>(header), 4) != "TZif") return ZoneFile::none;
-    const bool leap_seconds = (header[28] | header[29] | header[30] | header[31]) != 0;
-    return leap_seconds ? ZoneFile::leap_seconds : ZoneFile::plain;
+    const auto count = [&header](int k) {
+        const unsigned char* at = header + 20 + 4 * k;
+        return std::uint64_t{at[0]} << 24 | std::uint64_t{at[1]} << 16 | std::uint64_t{at[2]} << 8 | at[3];
+    };
+    if (count(2) != 0) return ZoneFile::leap_seconds;
+    if (header[4] < '2') return ZoneFile::plain;
+    // Transition times and their type indices (4 + 1 bytes each), types of
+    // 6 bytes, the abbreviations, leap-second records of 8 bytes, indicators.
+    const std::uint64_t first_block = count(3) * 5 + count(4) * 6 + count(5) + count(2) * 8 + count(1) + count(0);
+    in.seekg(static_cast<std::streamoff>(sizeof header + first_block));
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    // A second header that cannot be read leaves the zone to the C library, as before.
+    if (!in || std::string_view(reinterpret_cast<const char*>(header), 4) != "TZif") return ZoneFile::plain;
+    return count(2) != 0 ? ZoneFile::leap_seconds : ZoneFile::plain;
 }
 
 // A name inside the database: relative, no step up out of it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "bridge/to_jtv.hpp"
+
 namespace skedmill {
 namespace {
 
@@ -97,8 +99,8 @@ bool read_date(std::string_view text, FILETIME& out) {
     return system_time_to_file_time(date, out);
 }
 
-// Blanks and tabs around the XML white space that a title folds away.
-constexpr std::string_view kBlanks = " \t\r\n";
+// What --lang's languages may have around them.
+constexpr std::string_view kBlanks = " \t";
 
 bool read_languages(std::string_view text, std::vector<std::string>& out) {
     out.clear();
@@ -156,7 +158,7 @@ std::optional<XmltvMessage> apply(Option option, const std::string& value, Comma
         case Option::gap_title:
             // to-jtv folds a title's white space away: nothing would be left to
             // write (to-xmltv may well look for gap entries with empty titles).
-            if (kind == CommandKind::to_jtv && value.find_first_not_of(kBlanks) == std::string::npos) {
+            if (kind == CommandKind::to_jtv && is_blank_title(value)) {
                 return XmltvMessage::bad_gap_title;
             }
             request.gap_title = value;
