@@ -352,6 +352,36 @@ TEST(XmltvReader, AnEncodingNeitherWeNorTheParserKnowIsNamed) {
     EXPECT_EQ(reading.status.detail, long_name.substr(0, 80));
 }
 
+// A UTF-8 byte-order mark says the bytes are UTF-8: a declaration of a
+// single-byte encoding after it is refused, not taken to read the UTF-8
+// bytes as that page's letters. With UTF-8 declared (in any letter case),
+// or with no mark, the document reads.
+TEST(XmltvReader, AUtf8ByteOrderMarkBeforeAnotherEncodingIsRefused) {
+    const std::string body = "\n<tv><programme><title>\xd0\x9f\xd1\x80</title></programme></tv>";
+    const auto declared = [&](const char* encoding) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>" + body;
+    };
+    for (const char* encoding : {"windows-1251", "KOI8-R", "ISO-8859-1", "US-ASCII"}) {
+        SCOPED_TRACE(encoding);
+        const std::string document = "\xef\xbb\xbf" + declared(encoding);
+        for (const Reading& reading : {read_every_way(document), read_whole(gzip(document))}) {
+            EXPECT_FALSE(reading.fed && reading.finished);
+            EXPECT_EQ(reading.status.error, XmltvError::malformed_xml);
+            EXPECT_EQ(reading.status.detail,
+                      std::string("a UTF-8 byte-order mark before a declaration of encoding '") + encoding + "'");
+            EXPECT_EQ(reading.status.line, 1u);
+            EXPECT_TRUE(reading.events.empty());
+        }
+    }
+    for (const std::string& document : {"\xef\xbb\xbf" + declared("UTF-8"), "\xef\xbb\xbf" + declared("utf-8"),
+                                        "\xef\xbb\xbf<?xml version=\"1.0\"?>" + body}) {
+        const Reading reading = read_every_way(document);
+        expect_success(reading);
+        ASSERT_EQ(reading.events.size(), 1u);
+        EXPECT_NE(reading.events[0].find("titles=[]\xd0\x9f\xd1\x80|"), std::string::npos) << reading.events[0];
+    }
+}
+
 TEST(XmltvReader, MalformedXmlGivesTheParsersWordsWithLineAndColumn) {
     struct Case {
         const char* document;

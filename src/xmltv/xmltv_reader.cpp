@@ -245,6 +245,28 @@ int XMLCALL on_external_entity(XML_Parser parser, const XML_Char*, const XML_Cha
     return in_kept_text(state) ? XML_STATUS_ERROR : XML_STATUS_OK;
 }
 
+// The XML declaration. A UTF-8 byte-order mark (EF BB BF) before it says
+// the bytes are UTF-8, and a declaration of another encoding is an error of
+// the document (an editor that saves "as UTF-8" adds the mark and keeps the
+// old declaration). The parser refuses such a mix for UTF-16 itself, but
+// after a UTF-8 mark it would read the UTF-8 bytes in the single-byte page
+// declared: every title garbled without a word. The declaration starts
+// right after the mark, at byte 3; without one, at byte 0.
+void XMLCALL on_xml_declaration(void* user_data, const XML_Char*, const XML_Char* encoding, int) {
+    auto& state = *static_cast<XmltvReaderState*>(user_data);
+    if (encoding == nullptr || XML_GetCurrentByteIndex(state.parser) != 3) return;
+    const std::string_view declared(encoding);
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const std::string_view utf_8 = "UTF-8";
+    if (std::equal(declared.begin(), declared.end(), utf_8.begin(), utf_8.end(),
+                   [&](char a, char b) { return upper(a) == b; })) {
+        return;
+    }
+    std::string detail = "a UTF-8 byte-order mark before a declaration of encoding '";
+    detail.append(declared.substr(0, kLongestEncodingName)).append("'");
+    stop_reading(state, XmltvError::malformed_xml, detail);
+}
+
 // Called for an encoding the parser does not know itself: a single-byte page
 // of ours is handed over as its table of code points.
 int XMLCALL on_unknown_encoding(void* user_data, const XML_Char* name, XML_Encoding* info) {
@@ -380,6 +402,7 @@ XmltvReader::XmltvReader(const XmltvHandlers& handlers) : state_(new XmltvReader
     XML_SetUserData(state.parser, &state);
     XML_SetElementHandler(state.parser, on_start, on_end);
     XML_SetUnknownEncodingHandler(state.parser, on_unknown_encoding, &state);
+    XML_SetXmlDeclHandler(state.parser, on_xml_declaration);
     XML_SetSkippedEntityHandler(state.parser, on_skipped_entity);
     XML_SetExternalEntityRefHandler(state.parser, on_external_entity);
 }
