@@ -449,6 +449,11 @@ TEST(ToJtvTitles, FoldedChosenEncodedAndCut) {
         {"sub-title making 4,999 bytes", {{"", a4998.substr(3)}}, {{"", "bc"}}, CodePage::cp1251,
          a4998.substr(3) + ". bc", 0, false},
         {"sub-title cut", {{"", a4998.substr(2)}}, {{"", "bc"}}, CodePage::cp1251, a4998.substr(2) + ". b", 0, true},
+        // The reader cut these texts at its limit (what it kept folds short: a run of white space).
+        {"title cut by the reader", {{"", "A   ", true}}, {}, CodePage::cp1251, "A", 0, true},
+        {"sub-title cut by the reader", {{"", "News"}}, {{"", "Two ", true}}, CodePage::cp1251, "News. Two", 0, true},
+        {"a text cut by the reader, not chosen", {{"en", "x", true}, {"ru", "News"}}, {}, CodePage::cp1251, "News", 0,
+         false},
     };
     for (const TitleCase& title_case : cases) {
         ToJtvOptions options;

@@ -762,7 +762,7 @@ TEST(XmltvToJtv, ChannelReportsInTheSummary) {
         "skedmill-xmltv: channel Same: 1 gaps filled\n"
         "skedmill-xmltv: channel ghost (id ghost): programmes only, no <channel> element\n"
         "skedmill-xmltv: channel same (2) (id b): renamed, its name was another channel's\n"
-        "skedmill-xmltv: channel same (2): 1 titles cut to 4,999 bytes\n"
+        "skedmill-xmltv: channel same (2): 1 titles cut to 4,999 bytes (or at 64 KiB of the document's text)\n"
         "skedmill-xmltv: channels: 4, programmes kept: 20 of 22\n"
         "skedmill-xmltv: dropped: 1 with an earlier programme's start, 1 for room\n"
         "skedmill-xmltv: 1 titles cut, 0 characters written as '?'\n"

@@ -17,7 +17,7 @@ namespace {
 
 std::string texts(const std::vector<LangText>& list) {
     std::string out;
-    for (const LangText& text : list) out += "[" + text.lang + "]" + text.text + "|";
+    for (const LangText& text : list) out += "[" + text.lang + "]" + text.text + (text.cut ? "(cut)" : "") + "|";
     return out;
 }
 
@@ -536,18 +536,20 @@ TEST(XmltvReader, TextsPastTheLimitAreCutAtACharacterBoundary) {
     const std::string zhe = "\xD0\x96";                  // Ж, two bytes
     const std::string tv = "\xF0\x9F\x93\xBA";           // a television, four bytes
     const std::string fill(kMaxElementText, 'x');
+    // Each text kept is said to be cut ("(cut)" after it) unless it is whole.
+    const std::string cut = "(cut)";
     struct Case {
         std::string title;
         std::string kept;
     } cases[] = {
         {fill, fill},                                                           // exactly the limit
-        {fill + "y", fill},                                                     // one byte past it
-        {fill.substr(2) + zhe + "y", fill.substr(2) + zhe},                     // a character that ends at it
-        {fill.substr(1) + zhe + "y", fill.substr(1)},                           // one that would straddle it
-        {fill.substr(3) + tv, fill.substr(3)},                                  // four bytes, three of room
-        {fill.substr(1) + "&#1046;y", fill.substr(1)},                          // a reference's character
-        {fill.substr(4) + tv + "y", fill.substr(4) + tv},
-        {fill.substr(1) + zhe + std::string(3000, 'z'), fill.substr(1)},  // nothing after the cut comes in
+        {fill + "y", fill + cut},                                               // one byte past it
+        {fill.substr(2) + zhe + "y", fill.substr(2) + zhe + cut},               // a character that ends at it
+        {fill.substr(1) + zhe + "y", fill.substr(1) + cut},                     // one that would straddle it
+        {fill.substr(3) + tv, fill.substr(3) + cut},                            // four bytes, three of room
+        {fill.substr(1) + "&#1046;y", fill.substr(1) + cut},                    // a reference's character
+        {fill.substr(4) + tv + "y", fill.substr(4) + tv + cut},
+        {fill.substr(1) + zhe + std::string(3000, 'z'), fill.substr(1) + cut},  // nothing after the cut comes in
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.title.size() << " bytes");
@@ -561,6 +563,11 @@ TEST(XmltvReader, TextsPastTheLimitAreCutAtACharacterBoundary) {
     // The cut in a text that comes in small pieces.
     const std::string document = titled(fill.substr(1) + zhe + "y");
     expect_same_reading(read_whole(document), read_byte_by_byte(document));
+    // The next text (read into the same room) is whole again.
+    const Reading two = read_whole("<tv><programme><title>" + fill + "y</title></programme><programme><title>z</title>"
+                                   "</programme></tv>");
+    EXPECT_EQ(two.events, (std::vector<std::string>{"programme@1 channel= start= stop= titles=[]" + fill + cut + "| sub=",
+                                                    "programme@1 channel= start= stop= titles=[]z| sub="}));
 }
 
 TEST(XmltvReader, GzipIsToldByItsFirstBytesAndReadInAnyPieces) {

@@ -77,14 +77,14 @@ bool lang_matches(std::string_view lang, std::string_view wanted) {
 
 // The text in the first of `languages` that has one, else the first; texts
 // that are only white space are passed over. Null when there is none.
-const std::string* chosen_text(const std::vector<LangText>& texts, const std::vector<std::string>& languages) {
+const LangText* chosen_text(const std::vector<LangText>& texts, const std::vector<std::string>& languages) {
     for (const std::string& wanted : languages) {
         for (const LangText& text : texts) {
-            if (lang_matches(text.lang, wanted) && !is_blank(text.text)) return &text.text;
+            if (lang_matches(text.lang, wanted) && !is_blank(text.text)) return &text;
         }
     }
     for (const LangText& text : texts) {
-        if (!is_blank(text.text)) return &text.text;
+        if (!is_blank(text.text)) return &text;
     }
     return nullptr;
 }
@@ -606,8 +606,8 @@ void JtvBuilder::add_channel(const XmltvChannel& channel) {
     }
     // New, or so far only named by programmes: this declaration names it.
     held.declared = true;
-    const std::string* name = chosen_text(channel.display_names, state.options.languages);
-    if (name != nullptr) held.name_text = *name;
+    const LangText* name = chosen_text(channel.display_names, state.options.languages);
+    if (name != nullptr) held.name_text = name->text;
 }
 
 void JtvBuilder::add_programme(const XmltvProgramme& programme) {
@@ -627,21 +627,26 @@ void JtvBuilder::add_programme(const XmltvProgramme& programme) {
         ++state.counts.outside_window;
         return;
     }
-    const std::string* title = chosen_text(programme.titles, options.languages);
+    const LangText* title = chosen_text(programme.titles, options.languages);
     if (title == nullptr) {
         ++state.counts.no_title;
         return;
     }
     state.text.clear();
-    append_folded(*title, state.text);
+    append_folded(title->text, state.text);
+    bool cut_in_the_document = title->cut;
     if (options.with_subtitle) {
-        const std::string* sub_title = chosen_text(programme.sub_titles, options.languages);
+        const LangText* sub_title = chosen_text(programme.sub_titles, options.languages);
         if (sub_title != nullptr) {
             state.text += ". ";
-            append_folded(*sub_title, state.text);
+            append_folded(sub_title->text, state.text);
+            cut_in_the_document = cut_in_the_document || sub_title->cut;
         }
     }
     encode_title(state.text, options.charset, state.title);
+    // A text the reader cut at its limit lost words even when what is left
+    // folds to fewer than 4,999 bytes (a long run of white space): counted as cut.
+    state.title.cut = state.title.cut || cut_in_the_document;
 
     // The stop only places a gap entry.
     const bool with_stop = !state.gap_title.empty();

@@ -56,7 +56,7 @@ struct XmltvReaderState {
     // in and, while inside a text element we keep, the text gathered so far.
     std::uint32_t depth = 0;
     Block block = Block::none;
-    std::string* gathering = nullptr;
+    LangText* gathering = nullptr;
     bool gathering_full = false;  // the text reached kMaxElementText: the rest is dropped
 
     // The element being read, reused from one to the next so their strings
@@ -126,7 +126,7 @@ void XMLCALL on_text(void* user_data, const XML_Char* text, int length) {
     auto& state = *static_cast<XmltvReaderState*>(user_data);
     // Text of an element nested in a kept one (there should be none) is not its text.
     if (state.depth != kTextDepth || state.gathering_full) return;
-    std::string& gathered = *state.gathering;
+    std::string& gathered = state.gathering->text;
     auto size = static_cast<std::size_t>(length);
     if (gathered.size() + size > kMaxElementText) {
         // The parser gives well-formed UTF-8: back off to the start of the
@@ -134,13 +134,15 @@ void XMLCALL on_text(void* user_data, const XML_Char* text, int length) {
         size = kMaxElementText - gathered.size();
         while (size > 0 && (static_cast<std::uint8_t>(text[size]) & 0xC0) == 0x80) --size;
         state.gathering_full = true;
+        state.gathering->cut = true;
     }
     gathered.append(text, size);
 }
 
 void start_gathering(XmltvReaderState& state, LangText& text, const char** attributes) {
     text.lang.assign(attribute(attributes, "lang"));
-    state.gathering = &text.text;
+    text.cut = false;
+    state.gathering = &text;
     state.gathering_full = false;
     XML_SetCharacterDataHandler(state.parser, on_text);
 }

@@ -32,6 +32,7 @@ namespace skedmill {
 struct LangText {
     std::string lang;
     std::string text;
+    bool cut = false;  // the element held more than kMaxElementText bytes: `text` is their start
 };
 
 inline constexpr std::size_t kMaxElementText = 64 * 1024;

@@ -239,7 +239,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::channel_undeclared, "channel {} (id {}): programmes only, no <channel> element"},
     {XmltvMessage::channel_same_start, "channel {}: {} dropped with the start time of an earlier programme"},
     {XmltvMessage::channel_no_room, "channel {}: {} dropped for room in the guide, the first starting {}"},
-    {XmltvMessage::channel_titles_cut, "channel {}: {} titles cut to 4,999 bytes"},
+    {XmltvMessage::channel_titles_cut, "channel {}: {} titles cut to 4,999 bytes (or at 64 KiB of the document's text)"},
     {XmltvMessage::channel_replaced, "channel {}: {} characters written as '?', not in {}"},
     {XmltvMessage::channel_gaps, "channel {}: {} gaps filled"},
     {XmltvMessage::channel_gaps_no_room, "channel {}: {} gap entries dropped for room in the guide"},
