@@ -421,6 +421,33 @@ TEST(XmltvOutputs, ADeviceOrAPipeIsNeverReplaced) {
     for (const char* pipe : {"pipe.zip", "pipe", "pipe.xml"}) EXPECT_TRUE(std::filesystem::is_fifo(dir.file(pipe))) << pipe;
 }
 
+// Standard output sent to a file: /dev/stdout (or any link to that file)
+// names it, and the rename of a new file over the link would leave the file
+// empty and the link replaced (/dev/stdout itself, as root). Refused before
+// anything is read, the link and the file as they were.
+TEST(XmltvOutputs, TheFileOfAStandardStreamIsNeverReplaced) {
+    if (runs_windows_program()) GTEST_SKIP() << "the links and the redirection are made by the host";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    std::filesystem::create_symlink("stdout.txt", dir.file("out.xml"));
+    std::filesystem::create_symlink("stdout.txt", dir.file("out.zip"));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC"},
+          {"to-jtv", "guide.xml", "-o", "out.zip"}}) {
+        std::vector<std::string> words = {"sh", "-c", "exec \"$@\" > stdout.txt", "sh"};
+        for (const std::string& word : xmltv_words(arguments)) words.push_back(word);
+        const ProcessResult run = run_command(dir.path(), words);
+        EXPECT_EQ(run.errors, "skedmill-xmltv: " + arguments[3] +
+                                  " is the file this run's standard input, output or error goes to, which an output "
+                                  "never replaces; nothing written\n");
+        EXPECT_EQ(run.exit_status, 1) << arguments[0];
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(arguments[3]))) << arguments[0];
+        EXPECT_EQ(dir.read("stdout.txt"), "") << arguments[0];
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip", "out.xml", "out.zip", "stdout.txt"}));
+}
+
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
     if (program_under_test().skedmill.empty()) GTEST_SKIP() << "no --skedmill given";
     ScratchDirectory dir;

@@ -252,6 +252,8 @@ bool is_link(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool is_standard_stream(const std::string&) { return false; }
+
 bool make_directory(const std::string& path) { return _wmkdir(windows_name(path).c_str()) == 0; }
 bool remove_file(const std::string& path) { return _wremove(windows_name(path).c_str()) == 0; }
 bool remove_empty_directory(const std::string& path) { return _wrmdir(windows_name(path).c_str()) == 0; }
@@ -303,6 +305,18 @@ bool is_link(const std::string& given_path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool is_standard_stream(const std::string& path) {
+    struct stat named;
+    if (::stat(path.c_str(), &named) != 0) return false;
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream;
+        if (::fstat(descriptor, &stream) == 0 && stream.st_dev == named.st_dev && stream.st_ino == named.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool make_directory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }

@@ -116,6 +116,11 @@ PathKind path_kind(const std::string& path);
 // point: a symbolic link or a junction), whatever it points to.
 bool is_link(const std::string& path);
 
+// True when the name, through links, is the file that this process's
+// standard input, output or error is (/dev/stdout while standard output
+// goes to a file, or a link to that file). On Windows, false.
+bool is_standard_stream(const std::string& path);
+
 // Makes a new directory (0777 less the umask on POSIX); false when the name
 // is taken or the directory cannot be made.
 bool make_directory(const std::string& path);

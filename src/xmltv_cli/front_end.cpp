@@ -64,6 +64,22 @@ std::int32_t local_offset_at(const void*, FILETIME utc) {
     return platform::local_zone_offset(static_cast<std::int64_t>(utc / kTicksPerSecond) - kUnixEpochSeconds);
 }
 
+// An output that no file may take the place of: a device or a pipe, or the
+// file that one of this run's standard streams is (/dev/stdout while
+// standard output goes to a file: the rename would replace the link and
+// leave that file empty). True after printing why.
+bool output_refused(const std::string& output) {
+    if (is_special_file(output)) {
+        print_error(XmltvMessage::output_not_a_file, {output});
+        return true;
+    }
+    if (platform::is_standard_stream(output)) {
+        print_error(XmltvMessage::output_is_a_standard_stream, {output});
+        return true;
+    }
+    return false;
+}
+
 // --tz: a fixed offset on every platform, else a zone of the system. False
 // after printing why.
 bool select_zone(const std::string& name, TargetZone& zone) {
@@ -279,10 +295,7 @@ int run_to_jtv(const ToJtvRequest& request) {
         return kXmltvExitUsage;
     }
     // Said before the input is read.
-    if (is_special_file(request.output)) {
-        print_error(XmltvMessage::output_not_a_file, {request.output});
-        return kXmltvExitFailure;
-    }
+    if (output_refused(request.output)) return kXmltvExitFailure;
     ToJtvOptions options;
     const std::optional<CodePage> charset = code_page_named(request.charset);
     if (!charset) {
@@ -489,10 +502,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
     sink.to_standard_output = request.output == "-";
     sink.hold = sink.to_standard_output && request.strict;
     sink.gzip = request.gzip || (!sink.to_standard_output && ends_with_gz(request.output));
-    if (!sink.to_standard_output && is_special_file(request.output)) {
-        print_error(XmltvMessage::output_not_a_file, {request.output});
-        return kXmltvExitFailure;
-    }
+    if (!sink.to_standard_output && output_refused(request.output)) return kXmltvExitFailure;
     if (!sink.to_standard_output && !sink.file.open(request.output)) {
         print_error(XmltvMessage::output_unwritable, {request.output});
         return kXmltvExitFailure;

@@ -61,6 +61,7 @@ enum class XmltvMessage : std::uint8_t {
     output_directory_not_ours,
     output_directory_link,
     output_not_a_file,
+    output_is_a_standard_stream,
     old_output_left,
     strict_refused,
     // Progress and summary.
@@ -232,6 +233,9 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
      "output directory {} is a symbolic link; give the directory it points to; nothing written"},
     {XmltvMessage::output_not_a_file,
      "{} is a device, a pipe or another special file, which an output never replaces; nothing written"},
+    {XmltvMessage::output_is_a_standard_stream,
+     "{} is the file this run's standard input, output or error goes to, which an output never replaces; nothing "
+     "written"},
     {XmltvMessage::old_output_left, "the previous output is left in {}"},
     {XmltvMessage::strict_refused, "--strict: programmes were dropped or changed; nothing written"},
     {XmltvMessage::progress, "\rreading: {} MiB"},

@@ -69,6 +69,7 @@ bool PendingFile::open(const std::string& target) {
     // pipe (the front ends say so of the last two before anything is read).
     const platform::PathKind existing = platform::path_kind(target);
     if (existing != platform::PathKind::file && existing != platform::PathKind::missing) return false;
+    if (platform::is_standard_stream(target)) return false;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
