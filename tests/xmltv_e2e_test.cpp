@@ -448,6 +448,48 @@ TEST(XmltvOutputs, TheFileOfAStandardStreamIsNeverReplaced) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip", "out.xml", "out.zip", "stdout.txt"}));
 }
 
+// Memory that runs out (an address-space limit below what 60,000
+// programmes of 100-byte titles take) ends the run with a line and exit
+// status 1, not an abort, and leaves nothing behind. A limit may also stop
+// the program before main (its loader, a sanitizer's shadow memory): such
+// runs tell nothing and are passed over; natively on Debian the lower
+// limits run out inside the conversion.
+TEST(XmltvToJtv, MemoryThatRunsOutEndsTheRunWithALine) {
+    if (runs_windows_program() || !program_under_test().runner.empty()) {
+        GTEST_SKIP() << "an emulator takes address space of its own";
+    }
+    std::string guide = "<tv>\n";
+    for (int c = 0; c < 20; ++c) {
+        for (int k = 0; k < 3000; ++k) {
+            char start[32];
+            std::snprintf(start, sizeof start, "202601%02d%02d%02d00 +0000", 1 + k / 96 % 28, k % 96 / 4, k % 4 * 15);
+            guide += "<programme start=\"" + std::string(start) + "\" channel=\"c" + std::to_string(c) +
+                     "\"><title>T" + std::to_string(c) + "-" + std::to_string(k) + std::string(100, 'x') +
+                     "</title></programme>\n";
+        }
+    }
+    guide += "</tv>\n";
+    ScratchDirectory dir;
+    dir.write("guide.xml", guide);
+    for (const char* limit : {"10000", "14000", "20000", "40000"}) {
+        std::vector<std::string> words = {"sh", "-c", std::string("ulimit -v ") + limit + "; exec \"$@\"", "sh"};
+        for (const std::string& word : xmltv_words({"to-jtv", "guide.xml", "-o", "out/", "-q"})) words.push_back(word);
+        const ProcessResult run = run_command(dir.path(), words);
+        if (run.errors.find("Sanitizer") != std::string::npos ||
+            run.errors.find("shared libraries") != std::string::npos) {
+            continue;
+        }
+        if (run.exit_status == 0) {
+            std::filesystem::remove_all(dir.file("out"));
+            continue;
+        }
+        EXPECT_EQ(run.errors, "skedmill-xmltv: out of memory: the run stopped; an existing output is as it was\n")
+            << limit;
+        EXPECT_EQ(run.exit_status, 1) << limit;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"guide.xml"}) << limit;
+    }
+}
+
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
     if (program_under_test().skedmill.empty()) GTEST_SKIP() << "no --skedmill given";
     ScratchDirectory dir;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "bridge/to_jtv.hpp"
 #include "bridge/to_xmltv.hpp"
@@ -761,9 +763,8 @@ int run_check(const ToJtvRequest& request) {
     return all_readable ? 0 : kXmltvExitFailure;
 }
 
-}  // namespace
-
-int run_xmltv_front_end(const std::vector<std::string>& arguments) {
+// The subcommand asked for, run.
+int run_command(const std::vector<std::string>& arguments) {
     const ParsedCommand parsed = parse_command_line(arguments);
     switch (parsed.kind) {
         case CommandKind::help:
@@ -782,6 +783,21 @@ int run_xmltv_front_end(const std::vector<std::string>& arguments) {
     print_error(parsed.error, {parsed.subject});
     print_error(XmltvMessage::usage_hint);
     return kXmltvExitUsage;
+}
+
+}  // namespace
+
+int run_xmltv_front_end(const std::vector<std::string>& arguments) {
+    // Memory runs out in a conversion of a large guide (to-jtv holds every
+    // channel's entries until the end): a line and exit status 1, not an
+    // abort, and the unwinding removes a temporary output file.
+    try {
+        return run_command(arguments);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    print_error(XmltvMessage::out_of_memory);
+    return kXmltvExitFailure;
 }
 
 }  // namespace skedmill

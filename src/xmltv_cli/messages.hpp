@@ -62,6 +62,7 @@ enum class XmltvMessage : std::uint8_t {
     output_directory_link,
     output_not_a_file,
     output_is_a_standard_stream,
+    out_of_memory,
     old_output_left,
     strict_refused,
     // Progress and summary.
@@ -236,6 +237,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::output_is_a_standard_stream,
      "{} is the file this run's standard input, output or error goes to, which an output never replaces; nothing "
      "written"},
+    {XmltvMessage::out_of_memory, "out of memory: the run stopped; an existing output is as it was"},
     {XmltvMessage::old_output_left, "the previous output is left in {}"},
     {XmltvMessage::strict_refused, "--strict: programmes were dropped or changed; nothing written"},
     {XmltvMessage::progress, "\rreading: {} MiB"},
