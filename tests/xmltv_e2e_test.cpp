@@ -1498,6 +1498,41 @@ TEST(XmltvCheck, JsonIsUtf8WhateverBytesTheNamesHold) {
     EXPECT_EQ(parsed.output, names);
 }
 
+// The document never takes the place of a guide it is made from: the input
+// is read whole before the rename, so the run would succeed and the guide
+// be gone. By its name, through a link, or as a pair's file in a directory.
+TEST(XmltvToXmltv, TheOutputIsNeverAnInput) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "-q"}).exit_status, 0);
+    const std::string zip = dir.read("jtv.zip");
+    const std::string index = dir.read("pairs/Sport.ndx");
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"jtv.zip", {"jtv.zip"}},
+        {"pairs/Sport.ndx", {"pairs"}},
+        {"pairs/Sport.ndx", {"pairs/Sport"}},
+    };
+    if (!runs_windows_program()) {  // the link is made by the host
+        std::filesystem::create_symlink("jtv.zip", dir.file("link.zip"));
+        runs.push_back({"jtv.zip", {"link.zip"}});
+    }
+    for (const auto& [output, inputs] : runs) {
+        std::vector<std::string> arguments = {"to-xmltv"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        arguments.insert(arguments.end(), {"-o", output, "--tz", "UTC", "-q"});
+        const ProcessResult run = xmltv(dir, arguments);
+        EXPECT_EQ(run.errors,
+                  "skedmill-xmltv: " + output + " is one of the inputs, which the output never replaces; nothing written\n")
+            << inputs[0];
+        EXPECT_EQ(run.exit_status, 1) << inputs[0];
+    }
+    EXPECT_EQ(dir.read("jtv.zip"), zip);
+    EXPECT_EQ(dir.read("pairs/Sport.ndx"), index);
+    // Another name beside them is written.
+    EXPECT_EQ(xmltv(dir, {"to-xmltv", "jtv.zip", "-o", "jtv.xml", "--tz", "UTC", "-q"}).exit_status, 0);
+}
+
 TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
     ScratchDirectory dir;
     dir.write("bad.zip", "PK but no archive");

@@ -254,6 +254,22 @@ bool is_link(const std::string& path) {
 
 bool is_standard_stream(const std::string&) { return false; }
 
+static bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+    const HANDLE file = CreateFileW(windows_name(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+bool same_file(const std::string& first, const std::string& second) {
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return file_identity(first, a) && file_identity(second, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 bool make_directory(const std::string& path) { return _wmkdir(windows_name(path).c_str()) == 0; }
 bool remove_file(const std::string& path) { return _wremove(windows_name(path).c_str()) == 0; }
 bool remove_empty_directory(const std::string& path) { return _wrmdir(windows_name(path).c_str()) == 0; }
@@ -305,6 +321,12 @@ bool is_link(const std::string& given_path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool same_file(const std::string& first, const std::string& second) {
+    struct stat a, b;
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 bool is_standard_stream(const std::string& path) {

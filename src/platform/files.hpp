@@ -121,6 +121,10 @@ bool is_link(const std::string& path);
 // goes to a file, or a link to that file). On Windows, false.
 bool is_standard_stream(const std::string& path);
 
+// True when both names, through links, are one existing file (the same
+// device and file number; on Windows, volume and file index).
+bool same_file(const std::string& first, const std::string& second);
+
 // Makes a new directory (0777 less the umask on POSIX); false when the name
 // is taken or the directory cannot be made.
 bool make_directory(const std::string& path);

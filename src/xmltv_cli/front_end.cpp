@@ -505,6 +505,20 @@ int run_to_xmltv(const ToJtvRequest& request) {
     sink.hold = sink.to_standard_output && request.strict;
     sink.gzip = request.gzip || (!sink.to_standard_output && ends_with_gz(request.output));
     if (!sink.to_standard_output && output_refused(request.output)) return kXmltvExitFailure;
+    // The document would take the place of a guide it is made from (read
+    // whole before the rename, so the run would succeed and the guide be gone).
+    if (!sink.to_standard_output) {
+        bool an_input = false;
+        for (const std::string& input : request.inputs) an_input = an_input || platform::same_file(request.output, input);
+        for (const GuideSource& guide : inputs.guides()) {
+            an_input = an_input || (!guide.in_zip && (platform::same_file(request.output, guide.index_path) ||
+                                                      platform::same_file(request.output, guide.data_path)));
+        }
+        if (an_input) {
+            print_error(XmltvMessage::output_is_an_input, {request.output});
+            return kXmltvExitFailure;
+        }
+    }
     if (!sink.to_standard_output && !sink.file.open(request.output)) {
         print_error(XmltvMessage::output_unwritable, {request.output});
         return kXmltvExitFailure;

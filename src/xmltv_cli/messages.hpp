@@ -63,6 +63,7 @@ enum class XmltvMessage : std::uint8_t {
     output_not_a_file,
     output_is_a_standard_stream,
     out_of_memory,
+    output_is_an_input,
     old_output_left,
     strict_refused,
     // Progress and summary.
@@ -238,6 +239,7 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
      "{} is the file this run's standard input, output or error goes to, which an output never replaces; nothing "
      "written"},
     {XmltvMessage::out_of_memory, "out of memory: the run stopped; an existing output is as it was"},
+    {XmltvMessage::output_is_an_input, "{} is one of the inputs, which the output never replaces; nothing written"},
     {XmltvMessage::old_output_left, "the previous output is left in {}"},
     {XmltvMessage::strict_refused, "--strict: programmes were dropped or changed; nothing written"},
     {XmltvMessage::progress, "\rreading: {} MiB"},
