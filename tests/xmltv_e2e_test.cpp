@@ -352,8 +352,9 @@ TEST(XmltvToJtv, DirectoryWithOtherFilesIsNeverReplaced) {
     std::filesystem::create_directory(dir.file("home"));
     dir.write("home/notes.txt", "keep me");
     const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", "home"});
-    EXPECT_EQ(run.errors, kGuideSummary + "skedmill-xmltv: output directory home holds more than .ndx and .pdt "
-                                          "files; give a new or empty directory\n");
+    // Said before the input is read: no summary.
+    EXPECT_EQ(run.errors, "skedmill-xmltv: output directory home holds more than .ndx and .pdt "
+                          "files; give a new or empty directory\n");
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "home"}));
     EXPECT_EQ(dir.read("home/notes.txt"), "keep me");
@@ -680,11 +681,13 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
     const struct {
         std::string output;
         std::uint64_t file_size_limit;
+        bool said_before_reading;  // then without the summary
     } cases[] = {
-        {"out.zip", 100},   // the disk fills while the archive is written
-        {"old/", 20},       // and while the pairs are
-        {"missing/out.zip", 0},
-        {"missing/dir/", 0},
+        {"out.zip", 100, false},  // the disk fills while the archive is written
+        {"old/", 20, false},      // and while the pairs are
+        {"missing/out.zip", 0, true},
+        {"missing/dir/", 0, true},
+        {"out.zip/dir/", 0, true},  // a parent that is a file
     };
     for (const auto& c : cases) {
         // Wine writes its own files at start-up: a size limit would stop Wine, not the program.
@@ -692,7 +695,8 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
         ProcessSettings settings;
         settings.file_size_limit = c.file_size_limit;
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", c.output}, settings);
-        EXPECT_EQ(run.errors, summary + "skedmill-xmltv: cannot write " + c.output + "; nothing written\n");
+        EXPECT_EQ(run.errors, (c.said_before_reading ? "" : summary) + "skedmill-xmltv: cannot write " + c.output +
+                                  "; nothing written\n");
         EXPECT_EQ(run.exit_status, 1) << c.output;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "old", "out.zip"})) << c.output;
         EXPECT_EQ(dir.read("out.zip"), "previous output");

@@ -82,6 +82,24 @@ bool output_refused(const std::string& output) {
     return false;
 }
 
+// The exit status of a run that put its output in place (or found it could
+// not), after printing what went wrong.
+int exit_status_of(OutputResult result, const std::string& output, const std::string& left_at) {
+    switch (result) {
+        case OutputResult::written: return 0;
+        case OutputResult::old_left: print_error(XmltvMessage::old_output_left, {left_at}); return 0;
+        case OutputResult::directory_not_ours:
+            print_error(XmltvMessage::output_directory_not_ours, {output});
+            return kXmltvExitFailure;
+        case OutputResult::directory_is_link:
+            print_error(XmltvMessage::output_directory_link, {output});
+            return kXmltvExitFailure;
+        case OutputResult::unwritable: break;
+    }
+    print_error(XmltvMessage::output_unwritable, {output});
+    return kXmltvExitFailure;
+}
+
 // --tz: a fixed offset on every platform, else a zone of the system. False
 // after printing why.
 bool select_zone(const std::string& name, TargetZone& zone) {
@@ -298,6 +316,8 @@ int run_to_jtv(const ToJtvRequest& request) {
     }
     // Said before the input is read.
     if (output_refused(request.output)) return kXmltvExitFailure;
+    const OutputResult in_the_way = check_output_target(request.output, kind == OutputKind::directory);
+    if (in_the_way != OutputResult::written) return exit_status_of(in_the_way, request.output, {});
     ToJtvOptions options;
     const std::optional<CodePage> charset = code_page_named(request.charset);
     if (!charset) {
@@ -355,19 +375,7 @@ int run_to_jtv(const ToJtvRequest& request) {
     } else {
         result = write_directory_whole(request.output, pairs, left_at);
     }
-    switch (result) {
-        case OutputResult::written: return 0;
-        case OutputResult::old_left: print_error(XmltvMessage::old_output_left, {left_at}); return 0;
-        case OutputResult::directory_not_ours:
-            print_error(XmltvMessage::output_directory_not_ours, {request.output});
-            return kXmltvExitFailure;
-        case OutputResult::directory_is_link:
-            print_error(XmltvMessage::output_directory_link, {request.output});
-            return kXmltvExitFailure;
-        case OutputResult::unwritable: break;
-    }
-    print_error(XmltvMessage::output_unwritable, {request.output});
-    return kXmltvExitFailure;
+    return exit_status_of(result, request.output, left_at);
 }
 
 // XMLTV text is handed on in blocks of about this size.

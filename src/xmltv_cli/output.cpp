@@ -51,7 +51,34 @@ std::string without_trailing_slashes(std::string path) {
     return path;
 }
 
+// The directory that `target` (less trailing separators) is in.
+std::string parent_of(const std::string& target) {
+    const std::string path = without_trailing_slashes(target);
+    const std::size_t separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) return ".";
+    return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+}
+
 }  // namespace
+
+OutputResult check_output_target(const std::string& target, bool directory) {
+    const std::string path = without_trailing_slashes(target);
+    const platform::PathKind existing = platform::path_kind(path);
+    if (directory) {
+        if (platform::is_link(path)) return OutputResult::directory_is_link;
+        std::vector<std::string> names;
+        if (existing == platform::PathKind::directory && !only_guide_files(path, names)) {
+            return OutputResult::directory_not_ours;
+        }
+        if (existing != platform::PathKind::directory && existing != platform::PathKind::missing) {
+            return OutputResult::unwritable;
+        }
+    } else if (existing == platform::PathKind::directory) {
+        return OutputResult::unwritable;
+    }
+    return platform::path_kind(parent_of(target)) == platform::PathKind::directory ? OutputResult::written
+                                                                                   : OutputResult::unwritable;
+}
 
 std::array<GuideFile, 2> files_of(const ChannelPair& pair) {
     return {GuideFile{pair.name + ".ndx", &pair.index_file}, GuideFile{pair.name + ".pdt", &pair.program_data_file}};

@@ -30,6 +30,14 @@ enum class OutputResult : std::uint8_t {
     old_left,            // written, but the previous directory stayed under `left_at`
 };
 
+// What writing `target` (a directory when `directory`, else a file) would run
+// into, looked at before any work, so that a long conversion never ends in
+// it: a directory output that is a link or holds other files than guide
+// pairs, a file output that is a directory, a parent that is no directory.
+// `written` when nothing is in the way (the writing looks again: the target
+// may change meanwhile).
+OutputResult check_output_target(const std::string& target, bool directory);
+
 // True when `target` (less trailing separators) exists and is neither a file
 // nor a directory (a device, a pipe, a socket; through links, as /dev/stdout
 // is). An output never takes the place of such a thing (the rename would put
