@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "formats/guide_pair.hpp"
 
@@ -56,31 +57,57 @@ HeaderVariant header_variant(const std::uint8_t* data, std::size_t size) {
     return HeaderVariant::other;
 }
 
+// One bit per byte of the program data file, in 64-bit words (a plain mask
+// and shift a mark: the file's every title record is marked and looked up).
+class ByteMarks {
+public:
+    explicit ByteMarks(std::size_t size) : words_((size + 63) / 64), size_(size) {}
+    std::size_t size() const { return size_; }
+    void mark(std::size_t at) { words_[at / 64] |= std::uint64_t{1} << (at % 64); }
+    bool marked(std::size_t at) const { return at < size_ && (words_[at / 64] >> (at % 64) & 1) != 0; }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::size_t size_;
+};
+
 // Marks where the file's title records start: walking from the end of the
 // header, each record's length leading to the next, while a whole record
-// follows. Memory: one bit per byte of the file. `to_the_end`: the walk
-// ended at the file's last byte (no bytes left over that no record holds).
-std::vector<bool> title_record_starts(const std::uint8_t* data, std::size_t size, bool& to_the_end) {
-    std::vector<bool> starts(size);
+// follows. `to_the_end`: the walk ended at the file's last byte (no bytes
+// left over that no record holds).
+ByteMarks title_record_starts(const std::uint8_t* data, std::size_t size, bool& to_the_end) {
+    ByteMarks starts(size);
     std::size_t at = kHeaderSize;
     while (at < size && size - at >= kTitleLengthSize) {
         const std::size_t record_size = kTitleLengthSize + load_le16(data + at);
         if (size - at < record_size) break;
-        starts[at] = true;
+        starts.mark(at);
         at += record_size;
     }
     to_the_end = at == size;
     return starts;
 }
 
-bool lands_on(const std::vector<bool>& starts, std::uint32_t offset) {
-    return offset < starts.size() && starts[offset];
-}
+// The walk above, made the first time it is asked for: most pairs never need
+// it (their records take the titles in the order of the walk, or again).
+struct TitleStarts {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::optional<ByteMarks> marks;
+    bool to_the_end = false;
+
+    const ByteMarks& walked() {
+        if (!marks) marks = title_record_starts(data, size, to_the_end);
+        return *marks;
+    }
+};
+
+bool lands_on(TitleStarts& starts, std::uint32_t offset) { return starts.walked().marked(offset); }
 
 // The 32-bit layout is taken when the index is exactly 4 + 12n bytes for
 // its 4-byte count n >= 1, a high half is not 0 (or both layouts read the
 // same), and every offset lands on a title record of `starts`.
-bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, const std::vector<bool>& starts) {
+bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, TitleStarts& starts) {
     if (index_size < kWideCountSize + kIndexRecordSize || (index_size - kWideCountSize) % kIndexRecordSize != 0) {
         return false;
     }
@@ -105,9 +132,9 @@ bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, const
 // the unwrapped one does (when the title records' sizes divide 65,536, every
 // plain offset lands, on the first titles again instead of those after
 // 65,536: a writer writes the titles it indexes).
-bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, const std::vector<bool>& starts) {
+bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, TitleStarts& starts) {
     // An unwrapped offset is 65,536 at the least; its length field must fit.
-    if (starts.size() < kOffsetWrap + kTitleLengthSize) return false;
+    if (starts.size < kOffsetWrap + kTitleLengthSize) return false;
     bool backwards = false;
     for (std::uint32_t i = 1; i < records && !backwards; ++i) {
         backwards = stored_offset(index_file, i, false) < stored_offset(index_file, i - 1, false);
@@ -164,8 +191,7 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
     const std::size_t size = program_data_size;
     out.header = header_variant(data, size);
 
-    bool walked_to_the_end = false;
-    const std::vector<bool> starts = title_record_starts(data, size, walked_to_the_end);
+    TitleStarts starts{data, size, {}};
     out.index_32bit = is_wide_index(index_file, index_size, starts);
     if (out.index_32bit) {
         out.declared_count = load_le32(index_file);
@@ -180,7 +206,10 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
     }
 
     out.records.reserve(out.records_read);
-    std::vector<bool> used(out.records_read == 0 ? 0 : size);  // title records taken so far
+    ByteMarks used(out.records_read == 0 ? 0 : size);  // title records taken so far
+    // The title records from the header on that records have taken in the
+    // order of the walk end here: a record at it is on the next one.
+    std::size_t walked_in_order = kHeaderSize;
     Unwrapper unwrapper;
     for (std::uint32_t i = 0; i < out.records_read; ++i) {
         const std::uint32_t number = i + 1;
@@ -193,7 +222,13 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
         std::string_view title;
         const bool whole_title = title_inside(data, size, offset, title);
         // Where the title records fill the file, one is read only from its start.
-        const bool off_the_titles = whole_title && walked_to_the_end && !lands_on(starts, offset);
+        bool off_the_titles = false;
+        if (whole_title && offset == walked_in_order) {
+            walked_in_order += kTitleLengthSize + load_le16(data + offset);
+        } else if (whole_title && !used.marked(offset)) {
+            const bool lands = lands_on(starts, offset);  // walks the titles, once
+            off_the_titles = starts.to_the_end && !lands;
+        }
         if (!valid_start) {
             out.faults.push_back({number, RecordFaultKind::invalid_start_time});
             ++out.invalid_start_times;
@@ -208,8 +243,8 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
         }
         if (!valid_start || !whole_title || off_the_titles) continue;
 
-        if (used[offset]) ++out.shared_titles;
-        used[offset] = true;
+        if (used.marked(offset)) ++out.shared_titles;
+        used.mark(offset);
         note_order(out, start);
         out.records.push_back({number, start, offset, title});
     }
