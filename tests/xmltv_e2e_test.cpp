@@ -472,6 +472,7 @@ TEST(XmltvToJtv, MemoryThatRunsOutEndsTheRunWithALine) {
     guide += "</tv>\n";
     ScratchDirectory dir;
     dir.write("guide.xml", guide);
+    int started = 0, ran_out = 0;
     for (const char* limit : {"10000", "14000", "20000", "40000"}) {
         std::vector<std::string> words = {"sh", "-c", std::string("ulimit -v ") + limit + "; exec \"$@\"", "sh"};
         for (const std::string& word : xmltv_words({"to-jtv", "guide.xml", "-o", "out/", "-q"})) words.push_back(word);
@@ -480,15 +481,19 @@ TEST(XmltvToJtv, MemoryThatRunsOutEndsTheRunWithALine) {
             run.errors.find("shared libraries") != std::string::npos) {
             continue;
         }
+        ++started;
         if (run.exit_status == 0) {
             std::filesystem::remove_all(dir.file("out"));
             continue;
         }
-        EXPECT_EQ(run.errors, "skedmill-xmltv: out of memory: the run stopped; an existing output is as it was\n")
+        ++ran_out;
+        EXPECT_EQ(run.errors, "skedmill-xmltv: out of memory: the run stopped; no output file was replaced\n")
             << limit;
         EXPECT_EQ(run.exit_status, 1) << limit;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"guide.xml"}) << limit;
     }
+    // Where the program started under a limit, the lowest ran out inside the conversion.
+    EXPECT_TRUE(started == 0 || ran_out > 0);
 }
 
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
@@ -1504,7 +1509,8 @@ TEST(XmltvCheck, JsonIsUtf8WhateverBytesTheNamesHold) {
 
 // The document never takes the place of a guide it is made from: the input
 // is read whole before the rename, so the run would succeed and the guide
-// be gone. By its name, through a link, or as a pair's file in a directory.
+// be gone. By its name, or through a link to it or to a pair's file (a name
+// ending in .ndx or .pdt is refused as a usage error before this).
 TEST(XmltvToXmltv, TheOutputIsNeverAnInput) {
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);
@@ -1512,14 +1518,13 @@ TEST(XmltvToXmltv, TheOutputIsNeverAnInput) {
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "pairs/", "-q"}).exit_status, 0);
     const std::string zip = dir.read("jtv.zip");
     const std::string index = dir.read("pairs/Sport.ndx");
-    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
-        {"jtv.zip", {"jtv.zip"}},
-        {"pairs/Sport.ndx", {"pairs"}},
-        {"pairs/Sport.ndx", {"pairs/Sport"}},
-    };
-    if (!runs_windows_program()) {  // the link is made by the host
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs = {{"jtv.zip", {"jtv.zip"}}};
+    if (!runs_windows_program()) {  // the links are made by the host
         std::filesystem::create_symlink("jtv.zip", dir.file("link.zip"));
+        std::filesystem::create_symlink("pairs/Sport.ndx", dir.file("sport.xml"));
         runs.push_back({"jtv.zip", {"link.zip"}});
+        runs.push_back({"sport.xml", {"pairs"}});
+        runs.push_back({"sport.xml", {"pairs/Sport"}});
     }
     for (const auto& [output, inputs] : runs) {
         std::vector<std::string> arguments = {"to-xmltv"};
@@ -1559,6 +1564,11 @@ TEST(XmltvToXmltv, UnreadableInputsFailWithALine) {
          2},
         {{"to-xmltv", "in"},
          "skedmill-xmltv: no output given (-o OUTPUT: a .xml or .xml.gz file, or - for standard output)\n"
+         "skedmill-xmltv: Try 'skedmill-xmltv --help'.\n",
+         2},
+        {{"to-xmltv", "in", "-o", "pairs/B.NDX"},
+         "skedmill-xmltv: output 'pairs/B.NDX' is named like a guide file (.ndx, .pdt); give a .xml or .xml.gz file, "
+         "or -\n"
          "skedmill-xmltv: Try 'skedmill-xmltv --help'.\n",
          2},
         {{"check", "--json"},

@@ -368,7 +368,8 @@ TEST(XmltvReader, AUtf8ByteOrderMarkBeforeAnotherEncodingIsRefused) {
             EXPECT_FALSE(reading.fed && reading.finished);
             EXPECT_EQ(reading.status.error, XmltvError::malformed_xml);
             EXPECT_EQ(reading.status.detail,
-                      std::string("a UTF-8 byte-order mark before a declaration of encoding '") + encoding + "'");
+                      std::string("a UTF-8 byte-order mark before a declaration of encoding '") + encoding +
+                          "' (remove one or the other)");
             EXPECT_EQ(reading.status.line, 1u);
             EXPECT_TRUE(reading.events.empty());
         }

@@ -265,7 +265,7 @@ void XMLCALL on_xml_declaration(void* user_data, const XML_Char*, const XML_Char
         return;
     }
     std::string detail = "a UTF-8 byte-order mark before a declaration of encoding '";
-    detail.append(declared.substr(0, kLongestEncodingName)).append("'");
+    detail.append(declared.substr(0, kLongestEncodingName)).append("' (remove one or the other)");
     stop_reading(state, XmltvError::malformed_xml, detail);
 }
 

@@ -165,6 +165,18 @@ OutputKind output_kind_of(const std::string& output) {
     return ends_with_zip(output) ? OutputKind::zip : OutputKind::neither;
 }
 
+// The progress line, ended with a line feed when it was shown: at the end of
+// the reading, or when an exception (memory run out) leaves it, so that the
+// line said then starts a line of its own.
+struct ProgressLine {
+    bool shown = false;
+    void end() {
+        if (shown) platform::write_standard_error("\n");
+        shown = false;
+    }
+    ~ProgressLine() { end(); }
+};
+
 // Reads the whole input into the reader, with a progress line on a terminal.
 // False after printing why.
 bool read_input(const ToJtvRequest& request, const std::string& shown_name, XmltvReader& reader) {
@@ -174,7 +186,7 @@ bool read_input(const ToJtvRequest& request, const std::string& shown_name, Xmlt
         return false;
     }
     const bool show_progress = !request.quiet && platform::standard_error_is_terminal();
-    bool progress_shown = false;
+    ProgressLine progress;
     std::uint64_t total = 0;
     bool read_failed = false;
     bool fed = true;
@@ -193,10 +205,10 @@ bool read_input(const ToJtvRequest& request, const std::string& shown_name, Xmlt
         total += static_cast<std::uint64_t>(got);
         if (show_progress && total >= kProgressFrom && total / kMebibyte != before / kMebibyte) {
             platform::write_standard_error(xmltv_message(XmltvMessage::progress, {number(total / kMebibyte)}));
-            progress_shown = true;
+            progress.shown = true;
         }
     }
-    if (progress_shown) platform::write_standard_error("\n");
+    progress.end();
     if (read_failed) {
         print_error(XmltvMessage::input_read_error, {shown_name});
         return false;
@@ -477,6 +489,18 @@ bool find_guides(const ToJtvRequest& request, GuideInputs& inputs, bool print_am
 }
 
 int run_to_xmltv(const ToJtvRequest& request) {
+    // A document named like a guide file would be taken for one of a pair,
+    // or replace one (a lone half of the input is read by nobody).
+    const auto named = [&](std::string_view extension) {
+        const std::string& name = request.output;
+        return name.size() >= 4 && platform::equals_ignoring_ascii_case(std::string_view(name).substr(name.size() - 4),
+                                                                        extension);
+    };
+    if (named(".ndx") || named(".pdt")) {
+        print_error(XmltvMessage::xmltv_output_like_a_guide_file, {request.output});
+        print_error(XmltvMessage::usage_hint);
+        return kXmltvExitUsage;
+    }
     ToXmltvOptions options;
     const std::optional<CodePage> charset = code_page_named(request.charset);
     if (!charset) {

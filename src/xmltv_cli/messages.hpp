@@ -64,6 +64,7 @@ enum class XmltvMessage : std::uint8_t {
     output_is_a_standard_stream,
     out_of_memory,
     output_is_an_input,
+    xmltv_output_like_a_guide_file,
     old_output_left,
     strict_refused,
     // Progress and summary.
@@ -238,8 +239,10 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::output_is_a_standard_stream,
      "{} is the file this run's standard input, output or error goes to, which an output never replaces; nothing "
      "written"},
-    {XmltvMessage::out_of_memory, "out of memory: the run stopped; an existing output is as it was"},
+    {XmltvMessage::out_of_memory, "out of memory: the run stopped; no output file was replaced"},
     {XmltvMessage::output_is_an_input, "{} is one of the inputs, which the output never replaces; nothing written"},
+    {XmltvMessage::xmltv_output_like_a_guide_file,
+     "output '{}' is named like a guide file (.ndx, .pdt); give a .xml or .xml.gz file, or -"},
     {XmltvMessage::old_output_left, "the previous output is left in {}"},
     {XmltvMessage::strict_refused, "--strict: programmes were dropped or changed; nothing written"},
     {XmltvMessage::progress, "\rreading: {} MiB"},

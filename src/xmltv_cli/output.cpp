@@ -51,13 +51,17 @@ std::string without_trailing_slashes(std::string path) {
     return path;
 }
 
-// The directory that `target` (less trailing separators) is in.
+// The directory that `target` (less trailing separators) is in; a root with
+// its separator ("/", "C:\\"), which the system finds only so.
 std::string parent_of(const std::string& target) {
     const std::string path = without_trailing_slashes(target);
     const std::size_t separator = path.find_last_of("/\\");
     if (separator == std::string::npos) return ".";
-    return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+    const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+    return path.substr(0, root ? separator + 1 : separator);
 }
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -76,8 +80,13 @@ OutputResult check_output_target(const std::string& target, bool directory) {
     } else if (existing == platform::PathKind::directory) {
         return OutputResult::unwritable;
     }
-    return platform::path_kind(parent_of(target)) == platform::PathKind::directory ? OutputResult::written
-                                                                                   : OutputResult::unwritable;
+    const std::string parent = parent_of(target);
+    const platform::PathKind parent_kind = platform::path_kind(parent);
+    if (parent_kind == platform::PathKind::directory) return OutputResult::written;
+    // The root of a network share (\\server\share) is not found by every
+    // system's look-up: left to the writing.
+    const bool share = parent.size() > 2 && is_separator(parent[0]) && is_separator(parent[1]);
+    return parent_kind == platform::PathKind::missing && share ? OutputResult::written : OutputResult::unwritable;
 }
 
 std::array<GuideFile, 2> files_of(const ChannelPair& pair) {
