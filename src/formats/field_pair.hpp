@@ -10,8 +10,9 @@
 // every record on one of the file's title records and the plain reading cannot
 // be the writer's: it lands some record off them, or it reads fewer of them
 // (where the title records' sizes divide 65,536, every plain offset lands, on
-// the first titles again instead of those past 65,536). (A title record of 65,536 bytes or more hides the
-// wrap after it: the offset after it does not go backwards.)
+// the first titles again instead of those past 65,536). (A title record of
+// 65,536 bytes or more hides the wrap after it: the offset after it does not
+// go backwards.)
 //
 // 32-bit index. A 4-byte count, then per record the 8-byte start time and a
 // 4-byte offset:
@@ -37,8 +38,8 @@
 // records ends at the file's last byte, an offset that lands inside a title or
 // the header (`/extract` would read a title from the middle of another: what an
 // unknown writer's variant or a damaged offset gives). A file with bytes left
-// after its last whole title record keeps the plain reading of any offset. A faulty record is reported with its
-// number and skipped, never guessed. A title is its bytes up to the first NUL,
+// after its last whole title record keeps the plain reading of any offset. A
+// faulty record is reported with its number and skipped, never guessed. A title is its bytes up to the first NUL,
 // as `/extract` gives it; which code page they are in is the caller's guess
 // (codepages' UTF-8 test), since this room holds bytes only.
 //
@@ -111,9 +112,9 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
 
 // False when the guide cannot be read as written: an index cut short, a
 // record with an invalid start time, a title past the end or an offset off
-// the title records, or a variant
-// that needed recovery (wrapped offsets, 32-bit index). The header variant,
-// shared titles and starts out of order or repeated are notes: they leave it true.
+// the title records, or a variant that needed recovery (wrapped offsets,
+// 32-bit index). The header variant, shared titles and starts out of order or
+// repeated are notes: they leave it true.
 bool is_readable_as_written(const FieldPair& pair);
 
 }  // namespace skedmill

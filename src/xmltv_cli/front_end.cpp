@@ -460,8 +460,9 @@ void report_guide(const FieldPair& pair, const std::string& channel) {
         print_error(XmltvMessage::guide_cut_short, {channel, number(pair.records_read), number(pair.declared_count)});
     }
     if (!pair.faults.empty()) {
-        print_error(XmltvMessage::guide_faults, {channel, number(skipped_records(pair)), number(pair.invalid_start_times),
-                                                 number(pair.titles_past_end), number(pair.offsets_off_the_titles)});
+        print_error(XmltvMessage::guide_faults,
+                    {channel, number(skipped_records(pair)), number(pair.invalid_start_times),
+                     number(pair.titles_past_end), number(pair.offsets_off_the_titles)});
     }
     if (pair.wrapped_offsets) print_error(XmltvMessage::guide_wrapped, {channel});
     if (pair.index_32bit) print_error(XmltvMessage::guide_32bit, {channel});
@@ -541,7 +542,9 @@ int run_to_xmltv(const ToJtvRequest& request) {
     // whole before the rename, so the run would succeed and the guide be gone).
     if (!sink.to_standard_output) {
         bool an_input = false;
-        for (const std::string& input : request.inputs) an_input = an_input || platform::same_file(request.output, input);
+        for (const std::string& input : request.inputs) {
+            an_input = an_input || platform::same_file(request.output, input);
+        }
         for (const GuideSource& guide : inputs.guides()) {
             an_input = an_input || (!guide.in_zip && (platform::same_file(request.output, guide.index_path) ||
                                                       platform::same_file(request.output, guide.data_path)));

@@ -250,7 +250,8 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::channel_undeclared, "channel {} (id {}): programmes only, no <channel> element"},
     {XmltvMessage::channel_same_start, "channel {}: {} dropped with the start time of an earlier programme"},
     {XmltvMessage::channel_no_room, "channel {}: {} dropped for room in the guide, the first starting {}"},
-    {XmltvMessage::channel_titles_cut, "channel {}: {} titles cut to 4,999 bytes (or at 64 KiB of the document's text)"},
+    {XmltvMessage::channel_titles_cut,
+     "channel {}: {} titles cut to 4,999 bytes (or at 64 KiB of the document's text)"},
     {XmltvMessage::channel_replaced, "channel {}: {} characters written as '?', not in {}"},
     {XmltvMessage::channel_gaps, "channel {}: {} gaps filled"},
     {XmltvMessage::channel_gaps_no_room, "channel {}: {} gap entries dropped for room in the guide"},
@@ -276,8 +277,9 @@ inline constexpr XmltvMessageText kXmltvMessages[] = {
     {XmltvMessage::half_index, "index file (.ndx)"},
     {XmltvMessage::half_program_data, "program data file (.pdt)"},
     {XmltvMessage::guide_cut_short, "channel {}: index cut short, {} of {} records read"},
-    {XmltvMessage::guide_faults, "channel {}: {} records skipped: {} with an invalid start time, {} with a title past the end, {} with an "
-     "offset off the title records"},
+    {XmltvMessage::guide_faults,
+     "channel {}: {} records skipped: {} with an invalid start time, {} with a title past the end, {} with an offset "
+     "off the title records"},
     {XmltvMessage::guide_wrapped, "channel {}: 16-bit title offsets wrapped past 64 KiB, read unwrapped"},
     {XmltvMessage::guide_32bit, "channel {}: index with a 32-bit count and offsets, read as such"},
     {XmltvMessage::xmltv_total, "channels: {}, programmes written: {}"},
