@@ -4,7 +4,8 @@
 // with every channel and exactly the programmes written, each start and stop
 // an XMLTV time, a channel's programmes in strictly increasing time order, a
 // stop where the next entry starts and none after the last, and the summary
-// must account for every record.
+// must account for every record (but those without their titles, which only
+// end a programme: their reader counts them).
 //
 // Input layout, little-endian:
 //   byte 0: options: bits 0-2 charset, bit 3 a gap title ("GAP"), bits 4-5
@@ -13,7 +14,8 @@
 //   byte 1: the fixed offset in quarter hours (signed, any value);
 //   then items: a byte k; k == 0xC0 starts a channel whose name is the next
 //   (following byte % 16) bytes; otherwise a record: a 4-byte start in
-//   minutes from 2024-01-01 (k odd) or an 8-byte raw start (k even), then
+//   minutes from 2024-01-01 (k odd) or an 8-byte raw start (k even), a
+//   record without its title when k >= 0xE0, then
 //   a title of k % 24 bytes.
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Reader input{data, size, 2};
     std::vector<Channel> channels;
     std::size_t records = 0;
+    std::size_t unread = 0;  // records whose title their reader could not read: only ends a programme
     std::string_view kind;
     while (input.take(1, kind)) {
         const auto k = static_cast<std::uint8_t>(kind[0]);
@@ -121,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (k % 2 != 0) start = k2024 + start * kMinute;
         std::string_view title;
         if (!input.take(k % 24, title)) break;
-        channels.back().records.push_back({start, title});
+        const bool title_unread = k >= 0xE0;
+        channels.back().records.push_back({start, title, title_unread});
         ++records;
+        unread += title_unread ? 1 : 0;
     }
 
     ToXmltvSummary summary;
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     append_xmltv_end(text);
     FUZZ_CHECK(summary.channels == channels.size());
     FUZZ_CHECK(summary.programmes + summary.gap_entries + summary.untitled + summary.same_start + summary.bad_start ==
-               records);
+               records - unread);
     FUZZ_CHECK(summary.utf8_titles <= records);
 
     ReadBack read;

@@ -315,6 +315,55 @@ TEST(ToXmltv, GapAndUntitledEntriesEndTheProgrammeBeforeThemAndAreNotWritten) {
     EXPECT_EQ(summary.dropped_characters, 1u);  // the tab; an untitled entry's controls are not written
 }
 
+// A record whose title could not be read is skipped (its reader counted it),
+// but its start ends the programme before it, as the guide has it: not
+// written, not counted again, and on a programme's instant the programme
+// stays. Its title bytes are never looked at.
+TEST(ToXmltv, ARecordWithoutItsTitleEndsTheProgrammeBeforeIt) {
+    const FILETIME t = k2015_09_14_0600;
+    const std::vector<Channel> channels = {{"c", {{t, "A"},
+                                                  {t + 120 * kMinute, "x\x01", true},
+                                                  {t + 240 * kMinute, "C"},
+                                                  {t + 240 * kMinute, "", true},
+                                                  {t + 300 * kMinute, "D"},
+                                                  {t + 360 * kMinute, "", true}}}};
+    ToXmltvSummary summary;
+    EXPECT_EQ(convert(options_in(fixed(0)), channels, summary),
+              std::string(kHeader) +
+                  "  <channel id=\"c\">\n"
+                  "    <display-name>c</display-name>\n"
+                  "  </channel>\n"
+                  "  <programme start=\"20150914060000 +0000\" stop=\"20150914080000 +0000\" channel=\"c\">\n"
+                  "    <title>A</title>\n"
+                  "  </programme>\n"
+                  "  <programme start=\"20150914100000 +0000\" stop=\"20150914110000 +0000\" channel=\"c\">\n"
+                  "    <title>C</title>\n"
+                  "  </programme>\n"
+                  "  <programme start=\"20150914110000 +0000\" stop=\"20150914120000 +0000\" channel=\"c\">\n"
+                  "    <title>D</title>\n"
+                  "  </programme>\n"
+                  "</tv>\n");
+    EXPECT_EQ(summary.programmes, 3u);
+    EXPECT_EQ(summary.untitled + summary.gap_entries + summary.same_start + summary.bad_start, 0u);
+    EXPECT_EQ(summary.dropped_characters, 0u);
+
+    // On the instant of an untitled entry, in either order, the untitled one
+    // stays and is counted as such; the record without its title is not.
+    for (const bool unread_first : {true, false}) {
+        const GuideRecord unread{t + 60 * kMinute, "", true};
+        const GuideRecord untitled{t + 60 * kMinute, "  "};
+        ToXmltvSummary counts;
+        const std::string out = convert(options_in(fixed(0)),
+                                        {{"d", {{t, "A"}, unread_first ? unread : untitled,
+                                                unread_first ? untitled : unread, {t + 120 * kMinute, "B"}}}},
+                                        counts);
+        EXPECT_NE(out.find("start=\"20150914060000 +0000\" stop=\"20150914070000 +0000\""), std::string::npos) << out;
+        EXPECT_EQ(counts.programmes, 2u);
+        EXPECT_EQ(counts.untitled, 1u) << unread_first;
+        EXPECT_EQ(counts.same_start, 0u) << unread_first;
+    }
+}
+
 TEST(ToXmltv, SummerTimeChangesAreWrittenWithTheOffsetInForce) {
     const FILETIME m = kMarch31;
     const FILETIME o = kOctober27;

@@ -1637,6 +1637,26 @@ TEST(XmltvToXmltv, WithoutZoneTheMachinesLocalZone) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+// A record skipped for its title (here past the end of the program data
+// file) still ends the programme before it: the guide says something else
+// starts then.
+TEST(XmltvToXmltv, ARecordSkippedForItsTitleEndsTheProgrammeBeforeIt) {
+    ScratchDirectory dir;
+    dir.write("Gap.ndx", le16(3) + index_record(ticks(2026, 12, 12, 18, 0), 26) +
+                             index_record(ticks(2026, 12, 12, 19, 0), 40) + index_record(ticks(2026, 12, 12, 20, 0), 26));
+    dir.write("Gap.pdt", kHeader + title_record("News"));
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "Gap", "-o", "-", "--tz", "UTC"});
+    EXPECT_NE(run.output.find("<programme start=\"20261212180000 +0000\" stop=\"20261212190000 +0000\""),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("<programme start=\"20261212200000 +0000\" channel"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, "skedmill-xmltv: channel Gap: 1 records skipped: 0 with an invalid start time, 1 with a "
+                          "title past the end, 0 with an offset off the title records\n"
+                          "skedmill-xmltv: channels: 1, programmes written: 2\n"
+                          "skedmill-xmltv: unreadable records skipped: 1, lone halves: 0\n");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
 TEST(XmltvToXmltv, RecoveredGuidesAreReportedAndStrictWritesNothing) {
     ScratchDirectory dir;
     // Two whole records of the three the count gives; the second has no

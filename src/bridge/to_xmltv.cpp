@@ -19,7 +19,7 @@ std::string channel_id(const ToXmltvOptions& options, std::string_view name) {
     return id;
 }
 
-enum class EntryKind : std::uint8_t { programme, gap, untitled };
+enum class EntryKind : std::uint8_t { programme, gap, untitled, title_unread };
 
 // An entry placed on the time line. Its title, escaped for XML, is
 // titles.substr(title_at, title_size) of the channel's titles.
@@ -136,16 +136,19 @@ bool write_title(const ToXmltvOptions& options, std::string_view title, ChannelT
 
 // Drops every entry at the same instant as the one before it (sorted),
 // keeping the first; a programme takes the place of an entry that only ends
-// one. Returns how many were dropped.
+// one, and any entry that of a record without its title. Returns how many
+// were dropped, those without their titles aside (their reader counted them).
 std::uint32_t drop_same_instants(std::vector<Entry>& entries) {
     std::uint32_t dropped = 0;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (kept != 0 && entries[kept - 1].utc == entries[i].utc) {
-            ++dropped;
-            if (entries[kept - 1].kind != EntryKind::programme && entries[i].kind == EntryKind::programme) {
-                entries[kept - 1] = entries[i];
-            }
+            Entry& before = entries[kept - 1];
+            const bool replaces = (before.kind != EntryKind::programme && entries[i].kind == EntryKind::programme) ||
+                                  (before.kind == EntryKind::title_unread && entries[i].kind != EntryKind::title_unread);
+            const Entry& dropped_entry = replaces ? before : entries[i];
+            dropped += dropped_entry.kind == EntryKind::title_unread ? 0 : 1;
+            if (replaces) before = entries[i];
             continue;
         }
         if (kept != i) entries[kept] = entries[i];
@@ -190,10 +193,16 @@ bool write_programmes_of(const ToXmltvOptions& options, std::string_view name,
         if (!wall_clock_to_instant(options.zone, record.start - record.start % kTicksPerSecond, instant) ||
             !write_start(instant, recent, entry.start)) {
             entries.pop_back();
-            ++counts.bad_start;
+            counts.bad_start += record.title_unread ? 0 : 1;  // the caller counted those
             continue;
         }
         entry.utc = instant.utc;
+        if (record.title_unread) {
+            entry.kind = EntryKind::title_unread;
+            entry.title_at = 0;
+            entry.title_size = 0;
+            continue;
+        }
         counts.repeated_times += instant.repeated ? 1 : 0;
         counts.skipped_times += instant.skipped ? 1 : 0;
 
@@ -229,10 +238,9 @@ bool write_programmes_of(const ToXmltvOptions& options, std::string_view name,
     char* next = first;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        if (entry.kind != EntryKind::programme) {
-            ++(entry.kind == EntryKind::gap ? summary.gap_entries : summary.untitled);
-            continue;
-        }
+        if (entry.kind == EntryKind::gap) ++summary.gap_entries;
+        if (entry.kind == EntryKind::untitled) ++summary.untitled;
+        if (entry.kind != EntryKind::programme) continue;
         const char* const stop = i + 1 < entries.size() ? entries[i + 1].start : nullptr;
         next = write_programme(next, channel_text, entry.start, stop, titles.text(entry.title_at, entry.title_size));
         ++summary.programmes;

@@ -55,6 +55,10 @@ struct ToXmltvOptions {
 struct GuideRecord {
     FILETIME start;
     std::string_view title;
+    // A record whose title could not be read (skipped and counted by the
+    // caller): never written, but its start ends the programme before it,
+    // which the guide says is over by then.
+    bool title_unread = false;
 };
 
 // What the conversion did, over all channels.

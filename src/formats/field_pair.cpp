@@ -230,15 +230,15 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
             off_the_titles = starts.to_the_end && !lands;
         }
         if (!valid_start) {
-            out.faults.push_back({number, RecordFaultKind::invalid_start_time});
+            out.faults.push_back({number, RecordFaultKind::invalid_start_time, start});
             ++out.invalid_start_times;
         }
         if (!whole_title) {
-            out.faults.push_back({number, RecordFaultKind::title_past_end});
+            out.faults.push_back({number, RecordFaultKind::title_past_end, start});
             ++out.titles_past_end;
         }
         if (off_the_titles) {
-            out.faults.push_back({number, RecordFaultKind::offset_off_the_titles});
+            out.faults.push_back({number, RecordFaultKind::offset_off_the_titles, start});
             ++out.offsets_off_the_titles;
         }
         if (!valid_start || !whole_title || off_the_titles) continue;

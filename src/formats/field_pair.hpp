@@ -79,6 +79,7 @@ enum class RecordFaultKind : std::uint8_t {
 struct RecordFault {
     std::uint32_t number;
     RecordFaultKind kind;
+    FILETIME start;  // as the index gives it (a record's start, unless the fault is that it has none)
 };
 
 struct FieldPair {

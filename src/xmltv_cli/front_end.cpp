@@ -579,6 +579,12 @@ int run_to_xmltv(const ToJtvRequest& request) {
         totals.recovered_guides += pair.index_cut_short || pair.wrapped_offsets || pair.index_32bit;
         records.clear();
         for (const FieldRecord& record : pair.records) records.push_back({record.start, record.title});
+        // A record skipped for its title still ends the programme before it.
+        for (const RecordFault& fault : pair.faults) {
+            if (fault.kind != RecordFaultKind::invalid_start_time && fault.start < kFirstUnrepresentableStartTime) {
+                records.push_back({fault.start, {}, true});
+            }
+        }
         if (!append_programmes_of(options, guides[i]->channel, records, text, summary)) {
             print_error(XmltvMessage::channel_too_large, {guides[i]->channel});
             return kXmltvExitFailure;
