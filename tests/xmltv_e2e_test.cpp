@@ -496,6 +496,56 @@ TEST(XmltvToJtv, MemoryThatRunsOutEndsTheRunWithALine) {
     EXPECT_TRUE(started == 0 || ran_out > 0);
 }
 
+// A run ended by SIGTERM while it writes its document, and one that writes
+// past the file-size limit (ulimit -f, whose signal ends a process by
+// default), leave no temporary file beside the target, and the old output as
+// it was. The signal is sent once the temporary file is there.
+TEST(XmltvOutputs, AnInterruptedOrLimitedRunLeavesNoTemporaryFile) {
+    if (runs_windows_program() || !program_under_test().runner.empty()) {
+        GTEST_SKIP() << "signals and limits of the host's shell";
+    }
+    // 7 channels of 8,000 programmes a quarter of an hour apart (28-day
+    // months will do) of 50 titles: a document of some 20 MB, written over a
+    // good part of a second.
+    std::string guide = "<tv>\n";
+    for (int k = 0; k < 8000; ++k) {
+        char start[32];
+        const int day = k / 96;
+        std::snprintf(start, sizeof start, "2026%02d%02d%02d%02d00 +0000", 1 + day / 28, 1 + day % 28, k % 96 / 4,
+                      k % 4 * 15);
+        for (int c = 0; c < 7; ++c) {
+            guide += "<programme start=\"" + std::string(start) + "\" channel=\"c" + std::to_string(c) +
+                     "\"><title>Programme " + std::to_string(k % 50) + std::string(300, 'x') + "</title></programme>\n";
+        }
+    }
+    guide += "</tv>\n";
+    ScratchDirectory dir;
+    dir.write("guide.xml", guide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    dir.write("out.xml", "the old document");
+    dir.write("out.zip", "the old zip");
+
+    std::vector<std::string> interrupted = {
+        "sh", "-c",
+        "\"$@\" & p=$!; while kill -0 $p 2>/dev/null && ! ls out.xml.tmp-* >/dev/null 2>&1; do sleep 0.01; done; "
+        "kill -TERM $p; wait $p; echo $?",
+        "sh"};
+    for (const std::string& word : xmltv_words({"to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC", "-q"})) {
+        interrupted.push_back(word);
+    }
+    EXPECT_EQ(run_command(dir.path(), interrupted).output, "143\n");  // 128 + SIGTERM: ended by it
+
+    std::vector<std::string> limited = {"sh", "-c", "ulimit -f 1; exec \"$@\"", "sh"};  // 512 bytes
+    for (const std::string& word : xmltv_words({"to-jtv", "guide.xml", "-o", "out.zip", "-q"})) limited.push_back(word);
+    const ProcessResult run = run_command(dir.path(), limited);
+    EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write out.zip; nothing written\n");
+    EXPECT_EQ(run.exit_status, 1);
+
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip", "out.xml", "out.zip"}));
+    EXPECT_TRUE(dir.read("out.xml") == "the old document");  // not printed whole when it is not
+    EXPECT_TRUE(dir.read("out.zip") == "the old zip");
+}
+
 TEST(XmltvToJtv, EveryPairExtractsAndRegeneratesWithTheClassicProgram) {
     if (program_under_test().skedmill.empty()) GTEST_SKIP() << "no --skedmill given";
     ScratchDirectory dir;

@@ -21,6 +21,9 @@
 #else
 #include <dirent.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #endif
 
 namespace skedmill::platform {
@@ -254,6 +257,9 @@ bool is_link(const std::string& path) {
 
 bool is_standard_stream(const std::string&) { return false; }
 
+void fail_writes_past_the_file_size_limit() {}
+void remove_when_interrupted(const std::string&) {}
+
 static bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
     const HANDLE file = CreateFileW(windows_name(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -321,6 +327,38 @@ bool is_link(const std::string& given_path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+void fail_writes_past_the_file_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
+
+// The name the handler removes: fixed memory, as a signal handler may touch
+// nothing else; `interrupted_path_set` says whether it holds one.
+static char interrupted_path[4096];
+static volatile std::sig_atomic_t interrupted_path_set = 0;
+
+static void on_interrupt(int signal_number) {
+    if (interrupted_path_set != 0) ::unlink(interrupted_path);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void remove_when_interrupted(const std::string& path) {
+    static const bool installed = [] {
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction before {};
+            if (::sigaction(signal_number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+            struct sigaction action {};
+            action.sa_handler = on_interrupt;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal_number, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+    interrupted_path_set = 0;
+    if (path.empty() || path.size() >= sizeof interrupted_path) return;
+    std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
+    interrupted_path_set = 1;
 }
 
 bool same_file(const std::string& first, const std::string& second) {

@@ -116,6 +116,19 @@ PathKind path_kind(const std::string& path);
 // point: a symbolic link or a junction), whatever it points to.
 bool is_link(const std::string& path);
 
+// Made once at the start of a run that writes outputs beside their targets:
+// a write past the file-size limit (ulimit -f) then fails as that write
+// (EFBIG), which the run reports and cleans up after, instead of ending the
+// process by a signal (SIGXFSZ) that leaves its temporary output behind.
+// POSIX; nothing on Windows.
+void fail_writes_past_the_file_size_limit();
+
+// The temporary output file being written: removed if the process is ended
+// by SIGINT, SIGTERM or SIGHUP (whose default action then ends it; a signal
+// the process was started to ignore stays ignored). One at a time; an empty
+// name forgets it. POSIX; nothing on Windows.
+void remove_when_interrupted(const std::string& path);
+
 // True when the name, through links, is the file that this process's
 // standard input, output or error is (/dev/stdout while standard output
 // goes to a file, or a link to that file). On Windows, false.

@@ -111,6 +111,7 @@ bool PendingFile::open(const std::string& target) {
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
         file_ = platform::create_new_file(temporary);
         if (!file_.is_open()) return false;
+        platform::remove_when_interrupted(temporary);
         target_ = target;
         temporary_ = temporary;
         written_ = 0;
@@ -133,6 +134,7 @@ bool PendingFile::commit() {
     if (!file_.is_open()) return false;
     const bool written = platform::sync_to_disk(file_);
     if (file_.close() && written && platform::rename_replacing(temporary_, target_)) {
+        platform::remove_when_interrupted({});
         temporary_.clear();
         return true;
     }
@@ -142,7 +144,10 @@ bool PendingFile::commit() {
 
 void PendingFile::abandon() {
     file_.close();
-    if (!temporary_.empty()) platform::remove_file(temporary_);
+    if (!temporary_.empty()) {
+        platform::remove_file(temporary_);
+        platform::remove_when_interrupted({});
+    }
     temporary_.clear();
 }
 
