@@ -392,6 +392,25 @@ TEST(ToXmltv, SummerTimeChangesAreWrittenWithTheOffsetInForce) {
     EXPECT_EQ(summary.skipped_times, 1u);
     EXPECT_EQ(summary.repeated_times, 1u);
     EXPECT_EQ(summary.same_start, 1u);
+
+    // A record without its title whose time is moved or read twice ends a
+    // programme there, and is counted with the times so placed.
+    ToXmltvSummary unread_counts;
+    const std::string unread_out = convert(options_in(berlin()),
+                                           {{"b",
+                                             {{m + 90 * kMinute, "a"},
+                                              {m + 150 * kMinute, "", true},
+                                              {o + 90 * kMinute, "c"},
+                                              {o + 150 * kMinute, "", true},
+                                              {o + 240 * kMinute, "z"}}}},
+                                           unread_counts);
+    EXPECT_NE(unread_out.find("start=\"20240331013000 +0100\" stop=\"20240331033000 +0200\""), std::string::npos)
+        << unread_out;
+    EXPECT_NE(unread_out.find("start=\"20241027013000 +0200\" stop=\"20241027023000 +0200\""), std::string::npos)
+        << unread_out;
+    EXPECT_EQ(unread_counts.skipped_times, 1u);
+    EXPECT_EQ(unread_counts.repeated_times, 1u);
+    EXPECT_EQ(unread_counts.programmes, 3u);
 }
 
 // An offset that cannot be written (seconds in it) puts the start in UTC;

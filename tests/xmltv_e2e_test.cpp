@@ -525,15 +525,23 @@ TEST(XmltvOutputs, AnInterruptedOrLimitedRunLeavesNoTemporaryFile) {
     dir.write("out.xml", "the old document");
     dir.write("out.zip", "the old zip");
 
-    std::vector<std::string> interrupted = {
-        "sh", "-c",
-        "\"$@\" & p=$!; while kill -0 $p 2>/dev/null && ! ls out.xml.tmp-* >/dev/null 2>&1; do sleep 0.01; done; "
-        "kill -TERM $p; wait $p; echo $?",
-        "sh"};
-    for (const std::string& word : xmltv_words({"to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC", "-q"})) {
-        interrupted.push_back(word);
-    }
-    EXPECT_EQ(run_command(dir.path(), interrupted).output, "143\n");  // 128 + SIGTERM: ended by it
+    // Runs to-xmltv into `output` in the background, sends SIGTERM once its
+    // temporary file is there (or it has ended), and prints its exit status.
+    const auto terminated = [&](const std::string& output, const std::string& before) {
+        std::vector<std::string> words = {
+            "sh", "-c",
+            before + "\"$@\" & p=$!; while kill -0 $p 2>/dev/null && ! ls " + output +
+                ".tmp-* >/dev/null 2>&1; do sleep 0.01; done; kill -TERM $p; wait $p; echo $?",
+            "sh"};
+        for (const std::string& word : xmltv_words({"to-xmltv", "jtv.zip", "-o", output, "--tz", "UTC", "-q"})) {
+            words.push_back(word);
+        }
+        return run_command(dir.path(), words).output;
+    };
+    EXPECT_EQ(terminated("out.xml", ""), "143\n");  // 128 + SIGTERM: ended by it
+    // A signal the run was started to ignore (nohup, a background job) stays ignored: the run ends as usual.
+    EXPECT_EQ(terminated("ignored.xml", "trap '' TERM; "), "0\n");
+    EXPECT_EQ(dir.read("ignored.xml").substr(0, 5), "<?xml");
 
     std::vector<std::string> limited = {"sh", "-c", "ulimit -f 1; exec \"$@\"", "sh"};  // 512 bytes
     for (const std::string& word : xmltv_words({"to-jtv", "guide.xml", "-o", "out.zip", "-q"})) limited.push_back(word);
@@ -541,7 +549,7 @@ TEST(XmltvOutputs, AnInterruptedOrLimitedRunLeavesNoTemporaryFile) {
     EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write out.zip; nothing written\n");
     EXPECT_EQ(run.exit_status, 1);
 
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip", "out.xml", "out.zip"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "ignored.xml", "jtv.zip", "out.xml", "out.zip"}));
     EXPECT_TRUE(dir.read("out.xml") == "the old document");  // not printed whole when it is not
     EXPECT_TRUE(dir.read("out.zip") == "the old zip");
 }
@@ -1695,6 +1703,16 @@ TEST(XmltvToXmltv, ARecordSkippedForItsTitleEndsTheProgrammeBeforeIt) {
     dir.write("Gap.ndx", le16(3) + index_record(ticks(2026, 12, 12, 18, 0), 26) +
                              index_record(ticks(2026, 12, 12, 19, 0), 40) + index_record(ticks(2026, 12, 12, 20, 0), 26));
     dir.write("Gap.pdt", kHeader + title_record("News"));
+    // The same with the skipped record's offset inside the first title ("Hi",
+    // then a NUL), whose bytes from 30 on read as a title record of their own.
+    dir.write("Off.ndx", le16(3) + index_record(ticks(2026, 12, 12, 18, 0), 26) +
+                             index_record(ticks(2026, 12, 12, 19, 0), 30) + index_record(ticks(2026, 12, 12, 20, 0), 34));
+    dir.write("Off.pdt", kHeader + title_record(std::string("Hi\x02\x00" "ab", 6)) + title_record("News"));
+    const ProcessResult off = xmltv(dir, {"to-xmltv", "Off", "-o", "-", "--tz", "UTC", "-q"});
+    EXPECT_NE(off.output.find("<programme start=\"20261212180000 +0000\" stop=\"20261212190000 +0000\""),
+              std::string::npos)
+        << off.output;
+    EXPECT_EQ(off.exit_status, 0);
     const ProcessResult run = xmltv(dir, {"to-xmltv", "Gap", "-o", "-", "--tz", "UTC"});
     EXPECT_NE(run.output.find("<programme start=\"20261212180000 +0000\" stop=\"20261212190000 +0000\""),
               std::string::npos)

@@ -197,14 +197,15 @@ bool write_programmes_of(const ToXmltvOptions& options, std::string_view name,
             continue;
         }
         entry.utc = instant.utc;
+        // Counted for every entry: the time of one without its title may be a stop.
+        counts.repeated_times += instant.repeated ? 1 : 0;
+        counts.skipped_times += instant.skipped ? 1 : 0;
         if (record.title_unread) {
             entry.kind = EntryKind::title_unread;
             entry.title_at = 0;
             entry.title_size = 0;
             continue;
         }
-        counts.repeated_times += instant.repeated ? 1 : 0;
-        counts.skipped_times += instant.skipped ? 1 : 0;
 
         WrittenTitle title;
         if (!write_title(options, record.title, titles, scratch, title)) return false;

@@ -22,6 +22,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #endif
@@ -356,8 +357,12 @@ void remove_when_interrupted(const std::string& path) {
     }();
     (void)installed;
     interrupted_path_set = 0;
+    // The handler sees the name whole or not at all: no store to it moves
+    // across the flag's.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (path.empty() || path.size() >= sizeof interrupted_path) return;
     std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     interrupted_path_set = 1;
 }
 
