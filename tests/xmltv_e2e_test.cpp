@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,24 @@ TEST(XmltvOutputs, TheFileOfAStandardStreamIsNeverReplaced) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip", "out.xml", "out.zip", "stdout.txt"}));
 }
 
+// `channels` channels (c0, c1, ...) of `per_channel` programmes each, a
+// quarter of an hour apart from 2026-01-01 00:00 UTC (in months of 28 days,
+// which do for up to 32,256), programme k of channel c titled title(c, k).
+std::string quarter_hourly_guide(int channels, int per_channel, const std::function<std::string(int, int)>& title) {
+    std::string guide = "<tv>\n";
+    for (int k = 0; k < per_channel; ++k) {
+        char start[32];
+        const int day = k / 96;
+        std::snprintf(start, sizeof start, "2026%02d%02d%02d%02d00 +0000", 1 + day / 28, 1 + day % 28, k % 96 / 4,
+                      k % 4 * 15);
+        for (int c = 0; c < channels; ++c) {
+            guide += "<programme start=\"" + std::string(start) + "\" channel=\"c" + std::to_string(c) + "\"><title>" +
+                     title(c, k) + "</title></programme>\n";
+        }
+    }
+    return guide + "</tv>\n";
+}
+
 // Memory that runs out (an address-space limit below what 60,000
 // programmes of 100-byte titles take) ends the run with a line and exit
 // status 1, not an abort, and leaves nothing behind. A limit may also stop
@@ -459,19 +478,10 @@ TEST(XmltvToJtv, MemoryThatRunsOutEndsTheRunWithALine) {
     if (runs_windows_program() || !program_under_test().runner.empty()) {
         GTEST_SKIP() << "an emulator takes address space of its own";
     }
-    std::string guide = "<tv>\n";
-    for (int c = 0; c < 20; ++c) {
-        for (int k = 0; k < 3000; ++k) {
-            char start[32];
-            std::snprintf(start, sizeof start, "202601%02d%02d%02d00 +0000", 1 + k / 96 % 28, k % 96 / 4, k % 4 * 15);
-            guide += "<programme start=\"" + std::string(start) + "\" channel=\"c" + std::to_string(c) +
-                     "\"><title>T" + std::to_string(c) + "-" + std::to_string(k) + std::string(100, 'x') +
-                     "</title></programme>\n";
-        }
-    }
-    guide += "</tv>\n";
     ScratchDirectory dir;
-    dir.write("guide.xml", guide);
+    dir.write("guide.xml", quarter_hourly_guide(20, 3000, [](int c, int k) {
+                  return "T" + std::to_string(c) + "-" + std::to_string(k) + std::string(100, 'x');
+              }));
     int started = 0, ran_out = 0;
     for (const char* limit : {"10000", "14000", "20000", "40000"}) {
         std::vector<std::string> words = {"sh", "-c", std::string("ulimit -v ") + limit + "; exec \"$@\"", "sh"};
@@ -504,23 +514,12 @@ TEST(XmltvOutputs, AnInterruptedOrLimitedRunLeavesNoTemporaryFile) {
     if (runs_windows_program() || !program_under_test().runner.empty()) {
         GTEST_SKIP() << "signals and limits of the host's shell";
     }
-    // 7 channels of 8,000 programmes a quarter of an hour apart (28-day
-    // months will do) of 50 titles: a document of some 20 MB, written over a
-    // good part of a second.
-    std::string guide = "<tv>\n";
-    for (int k = 0; k < 8000; ++k) {
-        char start[32];
-        const int day = k / 96;
-        std::snprintf(start, sizeof start, "2026%02d%02d%02d%02d00 +0000", 1 + day / 28, 1 + day % 28, k % 96 / 4,
-                      k % 4 * 15);
-        for (int c = 0; c < 7; ++c) {
-            guide += "<programme start=\"" + std::string(start) + "\" channel=\"c" + std::to_string(c) +
-                     "\"><title>Programme " + std::to_string(k % 50) + std::string(300, 'x') + "</title></programme>\n";
-        }
-    }
-    guide += "</tv>\n";
+    // 7 channels of 8,000 programmes of 50 titles: a document of some 20 MB,
+    // written over a good part of a second.
     ScratchDirectory dir;
-    dir.write("guide.xml", guide);
+    dir.write("guide.xml", quarter_hourly_guide(7, 8000, [](int, int k) {
+                  return "Programme " + std::to_string(k % 50) + std::string(300, 'x');
+              }));
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
     dir.write("out.xml", "the old document");
     dir.write("out.zip", "the old zip");

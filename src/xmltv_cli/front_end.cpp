@@ -492,12 +492,7 @@ bool find_guides(const ToJtvRequest& request, GuideInputs& inputs, bool print_am
 int run_to_xmltv(const ToJtvRequest& request) {
     // A document named like a guide file would be taken for one of a pair,
     // or replace one (a lone half of the input is read by nobody).
-    const auto named = [&](std::string_view extension) {
-        const std::string& name = request.output;
-        return name.size() >= 4 && platform::equals_ignoring_ascii_case(std::string_view(name).substr(name.size() - 4),
-                                                                        extension);
-    };
-    if (named(".ndx") || named(".pdt")) {
+    if (has_guide_extension(request.output)) {
         print_error(XmltvMessage::xmltv_output_like_a_guide_file, {request.output});
         print_error(XmltvMessage::usage_hint);
         return kXmltvExitUsage;

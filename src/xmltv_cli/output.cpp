@@ -21,12 +21,16 @@ bool write_new_file(const std::string& path, const std::string& bytes) {
     return false;
 }
 
+}  // namespace
+
 bool has_guide_extension(const std::string& name) {
     if (name.size() < 4) return false;
     const std::string_view extension = std::string_view(name).substr(name.size() - 4);
     return platform::equals_ignoring_ascii_case(extension, ".ndx") ||
            platform::equals_ignoring_ascii_case(extension, ".pdt");
 }
+
+namespace {
 
 // Removes the files named in `names` from `directory`, then the directory.
 bool remove_flat_directory(const std::string& directory, const std::vector<std::string>& names) {
@@ -46,8 +50,10 @@ bool only_guide_files(const std::string& directory, std::vector<std::string>& na
     return true;
 }
 
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
 std::string without_trailing_slashes(std::string path) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    while (path.size() > 1 && is_separator(path.back())) path.pop_back();
     return path;
 }
 
@@ -60,8 +66,6 @@ std::string parent_of(const std::string& target) {
     const bool root = separator == 0 || (separator == 2 && path[1] == ':');
     return path.substr(0, root ? separator + 1 : separator);
 }
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -163,16 +167,15 @@ OutputResult write_file_whole(const std::string& target, const std::vector<std::
 OutputResult write_directory_whole(const std::string& given_target, const std::vector<ChannelPair>& pairs,
                                    std::string& left_at) {
     const std::string target = without_trailing_slashes(given_target);
-    // The swap below moves the name aside and empties what it names: through
-    // a link, that would empty the directory it points to and leave the link.
-    if (platform::is_link(target)) return OutputResult::directory_is_link;
-    std::vector<std::string> old_names;
+    // Looked at again (the target may have changed since the front end
+    // asked): the swap below moves the name aside and empties what it names,
+    // so a link or a directory of other files is never swapped.
+    const OutputResult in_the_way = check_output_target(target, true);
+    if (in_the_way != OutputResult::written) return in_the_way;
     const platform::PathKind existing = platform::path_kind(target);
+    std::vector<std::string> old_names;  // the guide files the old directory holds, removed at the end
     if (existing == platform::PathKind::directory && !only_guide_files(target, old_names)) {
         return OutputResult::directory_not_ours;
-    }
-    if (existing != platform::PathKind::directory && existing != platform::PathKind::missing) {
-        return OutputResult::unwritable;
     }
     std::string temporary;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts && temporary.empty(); ++attempt) {

@@ -19,6 +19,9 @@ struct GuideFile {
     const std::string* bytes;
 };
 
+// True when `name` ends in .ndx or .pdt, in any letter case.
+bool has_guide_extension(const std::string& name);
+
 // NAME.ndx and NAME.pdt of a pair, in that order (the order of a jtv.zip).
 std::array<GuideFile, 2> files_of(const ChannelPair& pair);
 
