@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e_support.hpp"
 
@@ -764,6 +765,52 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
         EXPECT_EQ(dir.read("out.zip"), "previous output");
         EXPECT_EQ(dir.read("old/A.ndx"), "old index");
     }
+}
+
+// A replaced output keeps who may read it: the permission bits and (where
+// the run may give it, as root) the group of the file or directory in its
+// place, even bits that the umask would not give a new one. A new output has
+// the default permissions.
+TEST(XmltvOutputs, AReplacedOutputKeepsItsPermissions) {
+    if (runs_windows_program()) GTEST_SKIP() << "POSIX permissions";
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    dir.write("out.zip", "previous output");
+    dir.write("out.xml", "previous output");
+    std::filesystem::create_directory(dir.file("guides"));
+    dir.write("guides/Old.ndx", "old index");
+    const bool as_root = geteuid() == 0;
+    constexpr gid_t kOtherGroup = 4321;
+    const struct {
+        std::vector<std::string> arguments;
+        const char* output;
+        mode_t mode;
+    } cases[] = {
+        {{"to-jtv", "guide.xml", "-o", "out.zip", "-q"}, "out.zip", 0662},
+        {{"to-jtv", "guide.xml", "-o", "guides/", "-q"}, "guides", 0770},
+        {{"to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC", "-q"}, "out.xml", 0600},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(dir.file(c.output).c_str(), c.mode), 0);
+        if (as_root) {
+            ASSERT_EQ(chown(dir.file(c.output).c_str(), static_cast<uid_t>(-1), kOtherGroup), 0);
+        }
+        ASSERT_EQ(xmltv(dir, c.arguments).exit_status, 0) << c.output;
+        struct stat status;
+        ASSERT_EQ(stat(dir.file(c.output).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode) << c.output;
+        if (as_root) {
+            EXPECT_EQ(status.st_gid, kOtherGroup) << c.output;
+        }
+    }
+    EXPECT_NE(dir.read("out.zip"), "previous output");
+    EXPECT_EQ(names_in(dir, "guides"), (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "new.zip", "-q"}).exit_status, 0);
+    EXPECT_EQ(regular_file_mode(dir, "new.zip"), std::make_pair(true, 0666u & ~static_cast<unsigned>(mask)));
 }
 
 // A document that cannot be written, plain or gzipped, is a write failure

@@ -260,6 +260,7 @@ bool is_standard_stream(const std::string&) { return false; }
 
 void fail_writes_past_the_file_size_limit() {}
 void remove_when_interrupted(const std::string&) {}
+void take_permissions_of(const std::string&, const std::string&) {}
 
 static bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
     const HANDLE file = CreateFileW(windows_name(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -382,6 +383,16 @@ bool is_standard_stream(const std::string& path) {
         }
     }
     return false;
+}
+
+void take_permissions_of(const std::string& model, const std::string& path) {
+    struct stat status;
+    if (::stat(model.c_str(), &status) != 0) return;
+    // The group first: a change of group may clear bits of the mode.
+    if (::chown(path.c_str(), static_cast<uid_t>(-1), status.st_gid) != 0) {
+        // A group that this process may not give: the file keeps its own.
+    }
+    ::chmod(path.c_str(), status.st_mode & 0777);
 }
 
 bool make_directory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }

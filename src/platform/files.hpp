@@ -129,6 +129,13 @@ void fail_writes_past_the_file_size_limit();
 // name forgets it. POSIX; nothing on Windows.
 void remove_when_interrupted(const std::string& path);
 
+// Gives the file or directory `path` the permission bits (read, write and
+// search for owner, group and others) of `model`, and its group where this
+// process may, so that an output put in the place of `model` keeps who may
+// read it. Nothing when `model` cannot be looked at; a change that the
+// system refuses is left out. POSIX; nothing on Windows.
+void take_permissions_of(const std::string& model, const std::string& path);
+
 // True when the name, through links, is the file that this process's
 // standard input, output or error is (/dev/stdout while standard output
 // goes to a file, or a link to that file). On Windows, false.

@@ -137,10 +137,14 @@ bool PendingFile::write(std::string_view bytes) {
 bool PendingFile::commit() {
     if (!file_.is_open()) return false;
     const bool written = platform::sync_to_disk(file_);
-    if (file_.close() && written && platform::rename_replacing(temporary_, target_)) {
-        platform::remove_when_interrupted({});
-        temporary_.clear();
-        return true;
+    if (file_.close() && written) {
+        // A file replaced keeps who may read it (a new one has the default permissions).
+        platform::take_permissions_of(target_, temporary_);
+        if (platform::rename_replacing(temporary_, target_)) {
+            platform::remove_when_interrupted({});
+            temporary_.clear();
+            return true;
+        }
     }
     abandon();
     return false;
@@ -203,6 +207,8 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
         return OutputResult::unwritable;
     }
     // Swap: the old directory steps aside, the new one takes its name, the old one goes.
+    // The new one keeps who may look into the old (set now that its files are written).
+    platform::take_permissions_of(target, temporary);
     std::string aside;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts && aside.empty(); ++attempt) {
         const std::string candidate = platform::name_beside(target, "old", attempt);
