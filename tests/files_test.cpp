@@ -1,5 +1,6 @@
 // The File that closes itself: after a move, only the File moved to holds
-// the file, and the one moved from closes nothing when it goes.
+// the file, and the one moved from closes nothing when it goes. And the swap
+// of two directories' names in one step.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -56,6 +57,35 @@ TEST(Files, MovedFromFileHoldsNothingAndClosesNothing) {
     EXPECT_EQ("kept", std::string(std::istreambuf_iterator<char>(in), {}));
     in.close();
     std::filesystem::remove(path);
+}
+
+// On Linux two directories swap their names in one step; where the system
+// cannot, the call says so and changes nothing. A name that does not exist
+// takes part in no swap.
+TEST(Files, ExchangeNamesSwapsTwoDirectories) {
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("skedmill-exchange-test-" + std::to_string(std::random_device{}()));
+    const std::filesystem::path first = base / "first";
+    const std::filesystem::path second = base / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    std::ofstream(first / "made-in-first").put('1');
+    std::ofstream(second / "made-in-second").put('2');
+
+    const bool swapped = exchange_names(first.string(), second.string());
+#ifdef __linux__
+    EXPECT_TRUE(swapped);
+#else
+    EXPECT_FALSE(swapped);
+#endif
+    EXPECT_EQ(std::filesystem::exists(first / "made-in-second"), swapped);
+    EXPECT_EQ(std::filesystem::exists(second / "made-in-first"), swapped);
+    EXPECT_EQ(std::filesystem::exists(first / "made-in-first"), !swapped);
+
+    EXPECT_FALSE(exchange_names(first.string(), (base / "missing").string()));
+    EXPECT_FALSE(std::filesystem::exists(base / "missing"));
+    EXPECT_EQ(std::filesystem::exists(first / "made-in-second"), swapped);
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

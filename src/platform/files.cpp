@@ -304,6 +304,8 @@ bool rename_to_free_name(const std::string& from, const std::string& to) {
     return MoveFileExW(windows_name(from).c_str(), windows_name(to).c_str(), 0) != 0;
 }
 
+bool exchange_names(const std::string&, const std::string&) { return false; }
+
 static std::uint32_t process_number() { return static_cast<std::uint32_t>(_getpid()); }
 
 bool environment_variable(const char* name, std::string& value) {
@@ -427,6 +429,16 @@ bool rename_replacing(const std::string& from, const std::string& to) {
 bool rename_to_free_name(const std::string& from, const std::string& to) {
     if (path_kind(to) != PathKind::missing) return false;
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool exchange_names(const std::string& first, const std::string& second) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    (void)first;
+    (void)second;
+    return false;
+#endif
 }
 
 static std::uint32_t process_number() { return static_cast<std::uint32_t>(::getpid()); }

@@ -166,6 +166,12 @@ bool rename_replacing(const std::string& from, const std::string& to);
 // Renames a file or directory to a name that is not taken.
 bool rename_to_free_name(const std::string& from, const std::string& to);
 
+// Swaps the names of two existing files or directories in one step, so that
+// a reader of either name finds the one or the other, never nothing. Linux
+// (renameat2 with RENAME_EXCHANGE); false where the system or the file
+// system cannot, and elsewhere always: nothing has changed then.
+bool exchange_names(const std::string& first, const std::string& second);
+
 // A name beside `target` (in the same directory, so that a rename moves it
 // over the target without copying) that no one else running now would pick:
 // the target, ".tmp", this process's number and `attempt`. Trailing slashes

@@ -206,9 +206,16 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
         remove_flat_directory(temporary, written);
         return OutputResult::unwritable;
     }
-    // Swap: the old directory steps aside, the new one takes its name, the old one goes.
-    // The new one keeps who may look into the old (set now that its files are written).
+    // The new directory keeps who may look into the old (set now that its files are written).
     platform::take_permissions_of(target, temporary);
+    // Swap, in one step where the system can: the old directory takes the
+    // temporary name, and goes.
+    if (platform::exchange_names(temporary, target)) {
+        if (remove_flat_directory(temporary, old_names)) return OutputResult::written;
+        left_at = temporary;
+        return OutputResult::old_left;
+    }
+    // Else in two: the old directory steps aside, the new one takes its name, the old one goes.
     std::string aside;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts && aside.empty(); ++attempt) {
         const std::string candidate = platform::name_beside(target, "old", attempt);
