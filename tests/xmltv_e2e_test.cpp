@@ -1514,7 +1514,7 @@ TEST(XmltvCheck, AmbiguousNamesAreLinesOfTheirOwnAndFail) {
               "skedmill-xmltv: amb.zip:c: more than one index or program data file of this name; none read\n"
               "skedmill-xmltv: amb.zip:d.pdt: lone half, no index file (.ndx) beside it\n"
               "skedmill-xmltv: channels: 1, programmes written: 1\n"
-              "skedmill-xmltv: unreadable records skipped: 0, lone halves: 3\n");
+              "skedmill-xmltv: unreadable records skipped: 0, lone halves: 1, ambiguous names: 2\n");
     EXPECT_EQ(converted.exit_status, 0);
 }
 

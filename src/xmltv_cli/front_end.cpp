@@ -598,7 +598,8 @@ int run_to_xmltv(const ToJtvRequest& request) {
         return kXmltvExitFailure;
     }
 
-    const std::uint64_t lone = inputs.lone_halves().size() + inputs.ambiguous().size();
+    const std::uint64_t lone = inputs.lone_halves().size();
+    const std::uint64_t ambiguous = inputs.ambiguous().size();
     if (!request.quiet) {
         for (const LoneHalfFound& half : inputs.lone_halves()) {
             print_error(XmltvMessage::lone_half, {half.shown, half_missing(half.half)});
@@ -615,13 +616,15 @@ int run_to_xmltv(const ToJtvRequest& request) {
         if (summary.dropped_characters != 0) {
             print_error(XmltvMessage::xmltv_dropped_characters, {number(summary.dropped_characters)});
         }
-        if (totals.unreadable_records + lone != 0) {
-            print_error(XmltvMessage::xmltv_unreadable, {number(totals.unreadable_records), number(lone)});
+        if (totals.unreadable_records + lone + ambiguous != 0) {
+            std::string line = xmltv_message(XmltvMessage::xmltv_unreadable, {number(totals.unreadable_records), number(lone)});
+            if (ambiguous != 0) line += xmltv_message(XmltvMessage::total_ambiguous_names, {number(ambiguous)});
+            platform::write_standard_error("skedmill-xmltv: " + line + "\n");
         }
     }
     // Gap entries are left out as asked; anything else left out, moved or
     // recovered is what --strict refuses.
-    const bool anything = totals.unreadable_records + totals.recovered_guides + lone + summary.untitled +
+    const bool anything = totals.unreadable_records + totals.recovered_guides + lone + ambiguous + summary.untitled +
                               summary.same_start + summary.bad_start + summary.repeated_times + summary.skipped_times +
                               summary.dropped_characters + (guides.size() != inputs.guides().size()) !=
                           0;
@@ -802,7 +805,7 @@ int run_check(const ToJtvRequest& request) {
                                                        number(inputs.lone_halves().size())});
     // Counted only when there are any: the totals of other runs stay as they were.
     if (!inputs.ambiguous().empty()) {
-        lines += xmltv_message(XmltvMessage::check_total_ambiguous, {number(inputs.ambiguous().size())});
+        lines += xmltv_message(XmltvMessage::total_ambiguous_names, {number(inputs.ambiguous().size())});
     }
     lines += "\n";
     if (!platform::write_standard_output(request.json ? check_json(checks, inputs, readable, records) : lines)) {
