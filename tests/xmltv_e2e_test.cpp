@@ -1830,6 +1830,31 @@ TEST(XmltvToXmltv, TitlesThatLoseOrChangeCharactersAreCounted) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"C.ndx", "C.pdt"}));
 }
 
+// Names that differ only in what an id cannot carry (control characters)
+// would give two channels one id: the second is reported and not read, as a
+// second guide of the same name is.
+TEST(XmltvToXmltv, NamesThatGiveOneIdAreOneChannel) {
+    if (runs_windows_program()) GTEST_SKIP() << "control characters in file names";
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.file("pairs"));
+    for (const char* name : {"\x01" "a", "a\x01", "a\x02\x03"}) {
+        dir.write(std::string("pairs/") + name + ".ndx", le16(1) + index_record(ticks(2026, 12, 12, 18, 0), 26));
+        dir.write(std::string("pairs/") + name + ".pdt", kHeader + title_record(name));
+    }
+    const ProcessResult run = xmltv(dir, {"to-xmltv", "pairs", "-o", "-", "--tz", "UTC"});
+    EXPECT_EQ(run.errors,
+              "skedmill-xmltv: pairs/a\x01: channel a\x01 was found before; this one is not read\n"
+              "skedmill-xmltv: pairs/a\x02\x03: channel a\x02\x03 was found before; this one is not read\n"
+              "skedmill-xmltv: channels: 1, programmes written: 1\n"
+              "skedmill-xmltv: characters dropped or replaced: 3 (that XML cannot carry, or bytes a "
+              "title's code page has no character for)\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::size_t first = run.output.find("<channel id=\"a\">");
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("<channel id=", first + 1), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("<programme "), run.output.rfind("<programme ")) << run.output;
+}
+
 TEST(XmltvToXmltv, AChannelFoundTwiceIsReadOnce) {
     ScratchDirectory dir;
     dir.write("guide.xml", kGuide);

@@ -160,6 +160,13 @@ std::uint32_t drop_same_instants(std::vector<Entry>& entries) {
 
 }  // namespace
 
+std::string written_channel_id(const ToXmltvOptions& options, std::string_view name) {
+    std::string id;
+    std::uint64_t dropped = 0;  // counted with the channel's <channel>
+    append_xml_escaped(channel_id(options, name), id, dropped);
+    return id;
+}
+
 void append_xmltv_start(const ToXmltvOptions& options, std::string& out, ToXmltvSummary& summary) {
     append_xmltv_header(options.generator_version, out, summary.dropped_characters);
 }
@@ -225,11 +232,7 @@ bool write_programmes_of(const ToXmltvOptions& options, std::string_view name,
     if (!std::is_sorted(entries.begin(), entries.end(), earlier)) std::stable_sort(entries.begin(), entries.end(), earlier);
     summary.same_start += drop_same_instants(entries);
 
-    // The characters the id cannot carry were counted with its <channel>.
-    std::string id;
-    std::uint64_t counted_in_the_channel = 0;
-    append_xml_escaped(channel_id(options, name), id, counted_in_the_channel);
-    const std::string channel_text = programme_channel_text(id);
+    const std::string channel_text = programme_channel_text(written_channel_id(options, name));
     // Every programme written into room made at once, for every entry as a
     // programme with a stop (each entry's title is its own in `titles`).
     const std::uint64_t room =

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "bridge/to_jtv.hpp"
@@ -518,10 +519,12 @@ int run_to_xmltv(const ToJtvRequest& request) {
 
     GuideInputs inputs;
     if (!find_guides(request, inputs, true)) return kXmltvExitFailure;
-    // One channel per name: a second guide of the same name would repeat its id.
+    // One channel per id: a second guide of the same name, or of a name
+    // that differs only in what an id cannot carry, would repeat one.
     std::vector<const GuideSource*> guides;
+    std::set<std::string> ids;
     for (const GuideSource& guide : inputs.guides()) {
-        if (!guides.empty() && guides.back()->channel == guide.channel) {
+        if (!ids.insert(written_channel_id(options, guide.channel)).second) {
             if (!request.quiet) print_error(XmltvMessage::channel_repeated, {guide.shown, guide.channel});
             continue;
         }
