@@ -204,8 +204,11 @@ TEST(ToXmltv, TitlesInUtf8OrInTheChosenPage) {
         // as a change (and so is cp1252's 0x81 at a title's start).
         {CodePage::cp1251, "a\x98", "a\xEF\xBF\xBD", 0, 1},
         {CodePage::cp1252, "\x81\xE9", "\xEF\xBF\xBD\xC3\xA9", 0, 1},
-        // utf-8 chosen for titles that are not UTF-8: their stray bytes are dropped.
-        {CodePage::utf_8, "a\xFF" "b", "ab", 0, 1},
+        // utf-8 chosen for titles that are not UTF-8: each stray byte becomes
+        // U+FFFD, counted; a title of one such byte is still a title.
+        {CodePage::utf_8, "a\xFF" "b", "a\xEF\xBF\xBD" "b", 0, 1},
+        {CodePage::utf_8, "\xC3", "\xEF\xBF\xBD", 0, 1},
+        {CodePage::utf_8, "\xE2\x80" "ab\xC3", "\xEF\xBF\xBD\xEF\xBF\xBD" "ab\xEF\xBF\xBD", 0, 3},
         // Markup and controls next to letters of the page, at both ends.
         {CodePage::cp1251, "&\xC0\x01<\xFF\"\x7F>", "&amp;\xD0\x90&lt;\xD1\x8F&quot;&gt;", 0, 2},
         {CodePage::cp866, "\t\x80&\x1F", "\xD0\x90&amp;", 0, 2},
@@ -215,6 +218,13 @@ TEST(ToXmltv, TitlesInUtf8OrInTheChosenPage) {
         {CodePage::cp1251, "\xD0\x90<\xC2\x85>\xD0\x91", "\xD0\x90&lt;&gt;\xD0\x91", 1, 1},
         // Nothing left but blanks: untitled, its dropped controls not counted.
         {CodePage::cp1251, " \x01 \x7F", "", 0, 0},
+        // Nor but other white space: a no-break space (cp1251's 0xA0), in
+        // UTF-8 the ideographic space and the line separator. Beside a
+        // letter it is kept.
+        {CodePage::cp1251, "\xA0 \xA0", "", 0, 0},
+        {CodePage::cp1251, "\xE3\x80\x80\xE2\x80\xA8", "", 1, 0},
+        {CodePage::cp1251, "\xA0x", "\xC2\xA0x", 0, 0},
+        {CodePage::cp1251, "\xE3\x80\x80\xD0\x90", "\xE3\x80\x80\xD0\x90", 1, 0},
     };
     for (const bool with_gap : {false, true}) {
         for (const Case& c : cases) {

@@ -67,7 +67,11 @@ int main(int argc, char** argv) {
          {{t, "Tom & Jerry <3> \"live\" 'too'"},
           {t + 30 * kMinute, "\xCD\xEE\xE2\xEE\xF1\xF2\xE8\t\x01\x1F"},                  // "Новости" in cp1251
           {t + 60 * kMinute, "\xD0\x9F\xD0\xBE\xD0\xB3\xD0\xBE\xD0\xB4\xD0\xB0 \xC2\x85"},  // "Погода" NEL, UTF-8
-          {t + 90 * kMinute, "a\x98z \x7F"}}},
+          {t + 90 * kMinute, "a\x98z \x7F"},
+          // Titles of white space alone are no titles (tv_validate_file: "Empty title").
+          {t + 120 * kMinute, "\xA0 \xA0"},                       // no-break spaces in cp1251
+          {t + 150 * kMinute, "\xE3\x80\x80\xE2\x80\x83"},  // ideographic and em space, UTF-8
+          {t + 180 * kMinute, "after them"}}},
         {"two.example.org", {{t + 60 * kMinute, "x &amp; y"}, {t, "]]> <!-- -->"}}},
     };
 

@@ -31,8 +31,23 @@ struct Entry {
     EntryKind kind;
 };
 
+// The characters Unicode counts as white space: blanks, line breaks, the
+// no-break and typographic spaces, the line and paragraph separators.
+bool is_white_space(std::uint32_t c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// True when a written title (UTF-8) is empty or only white space: what XMLTV
+// readers and validators take for no title.
 bool is_blank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t code_point = 0;
+        const std::size_t length = decode_utf8(text.substr(at), code_point);
+        if (length == 0 || !is_white_space(code_point)) return false;
+        at += length;
+    }
+    return true;
 }
 
 // Writes the start: its zone's clock, or UTC when that offset cannot be
@@ -101,18 +116,23 @@ bool write_title(const ToXmltvOptions& options, std::string_view title, ChannelT
     written.utf8 = is_multibyte_utf8(title);
     // A title in a single-byte page is decoded and escaped in one step,
     // unless it is to be compared with the gap title.
-    const bool in_page = !written.utf8 && !options.gap_title;
+    const bool in_page = !written.utf8 && !options.gap_title && options.charset != CodePage::utf_8;
     if (!written.utf8 && !in_page) {
         scratch.decoded.clear();
-        append_decoded(title, options.charset, scratch.decoded);
-        written.dropped += bytes_without_character(title, options.charset);  // as the one step counts them
+        if (options.charset == CodePage::utf_8) {
+            // A byte of no well-formed sequence has no character in UTF-8 either.
+            written.dropped += append_utf8_or_replacement(title, scratch.decoded);
+        } else {
+            append_decoded(title, options.charset, scratch.decoded);
+            written.dropped += bytes_without_character(title, options.charset);  // as the one step counts them
+        }
         title = scratch.decoded;
     }
     if (options.gap_title && title == *options.gap_title) {
         written.kind = EntryKind::gap;
         return true;
     }
-    if (in_page && options.charset != CodePage::utf_8) {
+    if (in_page) {
         if (title.size() > SIZE_MAX / kMaxEscapedFromSize || !titles.make_room(kMaxEscapedFromSize * title.size())) {
             return false;
         }

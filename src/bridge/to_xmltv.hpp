@@ -10,7 +10,8 @@
 // sequence is taken as UTF-8; any other is read in `charset` (a title of
 // ASCII only is the same either way). The characters XML cannot carry are
 // dropped (xmltv/xmltv_writer.hpp), and a byte the page has no character for
-// becomes U+FFFD; both are counted (dropped_characters).
+// (in utf_8, a byte of no well-formed sequence) becomes U+FFFD; both are
+// counted (dropped_characters).
 //
 // Times. A record's start is the guide's wall clock in `zone`, written with
 // its offset in force; a time the clock reads twice is taken the first time,
@@ -23,8 +24,8 @@
 // instants (stable). Of several at the same instant (a time in the spring gap
 // lands on the hour after it) one is kept: the first in the index that is a
 // programme, else the first. Entries titled `gap_title`, and entries whose
-// title is empty or only blanks once written (XMLTV has no programme without
-// a title), are not written: they only end the programme before them. A
+// title is empty or only white space once written (XMLTV has no programme
+// without a title), are not written: they only end the programme before them. A
 // programme's stop is the start of the entry after it, of whatever kind; the
 // channel's last entry has none.
 #pragma once

@@ -145,19 +145,22 @@ void append_utf8(std::uint32_t code_point, std::string& out) {
     out.append(bytes, static_cast<std::size_t>(put_utf8(code_point, bytes) - bytes));
 }
 
-void append_utf8_or_replacement(std::string_view bytes, std::string& out) {
+std::size_t append_utf8_or_replacement(std::string_view bytes, std::string& out) {
+    std::size_t replaced = 0;
     std::size_t at = 0;
     while (at < bytes.size()) {
         std::uint32_t code_point = 0;
         const std::size_t length = decode_utf8(bytes.substr(at), code_point);
         if (length == 0) {
             append_utf8(0xFFFD, out);
+            ++replaced;
             ++at;
         } else {
             out.append(bytes, at, length);
             at += length;
         }
     }
+    return replaced;
 }
 
 void append_encoded(std::string_view text, CodePage page, std::string& out, std::uint32_t& replaced) {

@@ -52,7 +52,8 @@ void append_utf8(std::uint32_t code_point, std::string& out);
 // Appends `bytes` as well-formed UTF-8: each well-formed sequence as it is,
 // each byte that begins none (a stray continuation byte, a sequence cut short,
 // an overlong form, a surrogate, a value past U+10FFFF) as one U+FFFD.
-void append_utf8_or_replacement(std::string_view bytes, std::string& out);
+// Returns how many bytes became U+FFFD.
+std::size_t append_utf8_or_replacement(std::string_view bytes, std::string& out);
 
 // True when `text` is well-formed UTF-8 throughout and holds at least one
 // sequence of two to four bytes: text in a single-byte page almost never
