@@ -546,7 +546,7 @@ TEST(XmltvOutputs, AnInterruptedOrLimitedRunLeavesNoTemporaryFile) {
     std::vector<std::string> limited = {"sh", "-c", "ulimit -f 1; exec \"$@\"", "sh"};  // 512 bytes
     for (const std::string& word : xmltv_words({"to-jtv", "guide.xml", "-o", "out.zip", "-q"})) limited.push_back(word);
     const ProcessResult run = run_command(dir.path(), limited);
-    EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write out.zip; nothing written\n");
+    EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write out.zip: File too large; nothing written\n");
     EXPECT_EQ(run.exit_status, 1);
 
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "ignored.xml", "jtv.zip", "out.xml", "out.zip"}));
@@ -758,8 +758,9 @@ TEST(XmltvToJtv, UnwritableOutputLeavesTheOldOneAsItWas) {
         ProcessSettings settings;
         settings.file_size_limit = c.file_size_limit;
         const ProcessResult run = xmltv(dir, {"to-jtv", "guide.xml", "-o", c.output}, settings);
+        // A failure of the system gives its reason; those found before reading are ours.
         EXPECT_EQ(run.errors, (c.said_before_reading ? "" : summary) + "skedmill-xmltv: cannot write " + c.output +
-                                  "; nothing written\n");
+                                  (c.said_before_reading ? "" : ": File too large") + "; nothing written\n");
         EXPECT_EQ(run.exit_status, 1) << c.output;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "old", "out.zip"})) << c.output;
         EXPECT_EQ(dir.read("out.zip"), "previous output");
@@ -813,6 +814,33 @@ TEST(XmltvOutputs, AReplacedOutputKeepsItsPermissions) {
     EXPECT_EQ(regular_file_mode(dir, "new.zip"), std::make_pair(true, 0666u & ~static_cast<unsigned>(mask)));
 }
 
+// When the system refuses an output, the message gives its reason (POSIX;
+// on Windows the message stands without one): here a name longer than a
+// file system takes, for a zip, a directory and a document.
+TEST(XmltvOutputs, AFailureOfTheSystemGivesItsReason) {
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    const std::string long_name(300, 'n');
+    const std::string reason = runs_windows_program() ? "" : ": File name too long";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{"to-jtv", "guide.xml", "-q", "-o"}, long_name + ".zip"},
+        {{"to-jtv", "guide.xml", "-q", "-o"}, long_name + "/"},
+        {{"to-xmltv", "jtv.zip", "--tz", "UTC", "-q", "-o"}, long_name + ".xml"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(c.output);
+        const ProcessResult run = xmltv(dir, arguments);
+        EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write " + c.output + reason + "; nothing written\n");
+        EXPECT_EQ(run.exit_status, 1);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"guide.xml", "jtv.zip"}));
+}
+
 // A document that cannot be written, plain or gzipped, is a write failure
 // (not one of compression), and the old output stays.
 TEST(XmltvToXmltv, UnwritableOutputLeavesTheOldOneAsItWas) {
@@ -825,7 +853,7 @@ TEST(XmltvToXmltv, UnwritableOutputLeavesTheOldOneAsItWas) {
         ProcessSettings settings;
         settings.file_size_limit = 100;
         const ProcessResult run = xmltv(dir, {"to-xmltv", "jtv.zip", "-o", output, "--tz", "UTC", "-q"}, settings);
-        EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write " + output + "; nothing written\n");
+        EXPECT_EQ(run.errors, "skedmill-xmltv: cannot write " + output + ": File too large; nothing written\n");
         EXPECT_EQ(run.exit_status, 1) << output;
         EXPECT_EQ(dir.read(output), "previous output");
     }

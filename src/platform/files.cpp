@@ -258,6 +258,8 @@ bool is_link(const std::string& path) {
 
 bool is_standard_stream(const std::string&) { return false; }
 
+std::string last_failure_reason() { return {}; }
+
 void fail_writes_past_the_file_size_limit() {}
 void remove_when_interrupted(const std::string&) {}
 void take_permissions_of(const std::string&, const std::string&) {}
@@ -420,14 +422,25 @@ bool list_directory(const std::string& path, std::vector<std::string>& names) {
     return complete;
 }
 
+std::string last_failure_reason() {
+    const int error = errno;
+    return error == 0 ? std::string() : std::string(std::strerror(error));
+}
+
 bool rename_replacing(const std::string& from, const std::string& to) {
     // A directory at `to` is never replaced: rename would take an empty one.
-    if (path_kind(to) == PathKind::directory) return false;
+    if (path_kind(to) == PathKind::directory) {
+        errno = EISDIR;
+        return false;
+    }
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool rename_to_free_name(const std::string& from, const std::string& to) {
-    if (path_kind(to) != PathKind::missing) return false;
+    if (path_kind(to) != PathKind::missing) {
+        errno = EEXIST;
+        return false;
+    }
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

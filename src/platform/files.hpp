@@ -99,6 +99,12 @@ bool sync_to_disk(File& file);
 // sync_to_disk still puts everything on the disk and says how it went.
 void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
 
+// The system's words for why the last of the calls above that failed did
+// ("No space left on device"), for a message. Empty where the system gives
+// none: on Windows, whose calls report in two ways, so that a reason taken
+// there could be another call's.
+std::string last_failure_reason();
+
 // Writes to standard error unchanged (no line-end translation) and at once.
 // A failure has nowhere to be reported and is ignored.
 void write_standard_error(std::string_view text);

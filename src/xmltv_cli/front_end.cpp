@@ -85,7 +85,17 @@ bool output_refused(const std::string& output) {
 
 // The exit status of a run that put its output in place (or found it could
 // not), after printing what went wrong.
-int exit_status_of(OutputResult result, const std::string& output, const std::string& left_at) {
+// Says that `output` could not be written, with the system's reason when it gave one.
+void print_unwritable(const std::string& output, const std::string& reason) {
+    if (reason.empty()) {
+        print_error(XmltvMessage::output_unwritable, {output});
+    } else {
+        print_error(XmltvMessage::output_unwritable_because, {output, reason});
+    }
+}
+
+int exit_status_of(OutputResult result, const std::string& output, const std::string& left_at,
+                   const std::string& reason) {
     switch (result) {
         case OutputResult::written: return 0;
         case OutputResult::old_left: print_error(XmltvMessage::old_output_left, {left_at}); return 0;
@@ -97,7 +107,7 @@ int exit_status_of(OutputResult result, const std::string& output, const std::st
             return kXmltvExitFailure;
         case OutputResult::unwritable: break;
     }
-    print_error(XmltvMessage::output_unwritable, {output});
+    print_unwritable(output, reason);
     return kXmltvExitFailure;
 }
 
@@ -330,7 +340,7 @@ int run_to_jtv(const ToJtvRequest& request) {
     // Said before the input is read.
     if (output_refused(request.output)) return kXmltvExitFailure;
     const OutputResult in_the_way = check_output_target(request.output, kind == OutputKind::directory);
-    if (in_the_way != OutputResult::written) return exit_status_of(in_the_way, request.output, {});
+    if (in_the_way != OutputResult::written) return exit_status_of(in_the_way, request.output, {}, {});
     ToJtvOptions options;
     const std::optional<CodePage> charset = code_page_named(request.charset);
     if (!charset) {
@@ -378,17 +388,18 @@ int run_to_jtv(const ToJtvRequest& request) {
 
     OutputResult result;
     std::string left_at;
+    std::string reason;
     if (kind == OutputKind::zip) {
         std::vector<std::string> archive;
         if (!zip.zip.finish(archive)) {
             print_error(XmltvMessage::zip_failed);
             return kXmltvExitFailure;
         }
-        result = write_file_whole(request.output, archive);
+        result = write_file_whole(request.output, archive, reason);
     } else {
-        result = write_directory_whole(request.output, pairs, left_at);
+        result = write_directory_whole(request.output, pairs, left_at, reason);
     }
-    return exit_status_of(result, request.output, left_at);
+    return exit_status_of(result, request.output, left_at, reason);
 }
 
 // XMLTV text is handed on in blocks of about this size.
@@ -553,7 +564,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
         }
     }
     if (!sink.to_standard_output && !sink.file.open(request.output)) {
-        print_error(XmltvMessage::output_unwritable, {request.output});
+        print_unwritable(request.output, sink.file.failure_reason());
         return kXmltvExitFailure;
     }
     ToXmltvSummary summary;
@@ -594,10 +605,12 @@ int run_to_xmltv(const ToJtvRequest& request) {
     text.append(end);
     written = written && sink.take(text, true);
     if (!written) {
-        print_error(sink.standard_output_failed ? XmltvMessage::standard_output_unwritable
-                    : sink.compression_failed   ? XmltvMessage::gzip_failed
-                                                : XmltvMessage::output_unwritable,
-                    {request.output});
+        if (sink.standard_output_failed || sink.compression_failed) {
+            print_error(sink.standard_output_failed ? XmltvMessage::standard_output_unwritable : XmltvMessage::gzip_failed,
+                        {request.output});
+        } else {
+            print_unwritable(request.output, sink.file.failure_reason());
+        }
         return kXmltvExitFailure;
     }
 
@@ -641,7 +654,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
         return kXmltvExitFailure;
     }
     if (sink.file.commit()) return 0;
-    print_error(XmltvMessage::output_unwritable, {request.output});
+    print_unwritable(request.output, sink.file.failure_reason());
     return kXmltvExitFailure;
 }
 

@@ -12,11 +12,17 @@ constexpr std::uint32_t kNameAttempts = 100;
 
 // Creates `path`, which must not exist, with `bytes`, on the disk before the
 // rename that will follow; on a failure after creating it, removes it again.
-bool write_new_file(const std::string& path, const std::string& bytes) {
+// `reason` takes the system's reason for a failure.
+bool write_new_file(const std::string& path, const std::string& bytes, std::string& reason) {
     platform::File file = platform::create_new_file(path);
-    if (!file.is_open()) return false;
+    if (!file.is_open()) {
+        reason = platform::last_failure_reason();
+        return false;
+    }
     const bool written = platform::write_all(file, bytes.data(), bytes.size()) && platform::sync_to_disk(file);
+    if (!written) reason = platform::last_failure_reason();
     if (file.close() && written) return true;
+    if (written) reason = platform::last_failure_reason();
     platform::remove_file(path);
     return false;
 }
@@ -103,8 +109,13 @@ bool is_special_file(const std::string& target) {
 
 PendingFile::~PendingFile() { abandon(); }
 
+void PendingFile::note_failure() {
+    if (failure_reason_.empty()) failure_reason_ = platform::last_failure_reason();
+}
+
 bool PendingFile::open(const std::string& target) {
     abandon();
+    failure_reason_.clear();
     // Over a file or where nothing is; never over a directory, a device or a
     // pipe (the front ends say so of the last two before anything is read).
     const platform::PathKind existing = platform::path_kind(target);
@@ -114,7 +125,10 @@ bool PendingFile::open(const std::string& target) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
         file_ = platform::create_new_file(temporary);
-        if (!file_.is_open()) return false;
+        if (!file_.is_open()) {
+            note_failure();
+            return false;
+        }
         platform::remove_when_interrupted(temporary);
         target_ = target;
         temporary_ = temporary;
@@ -130,6 +144,7 @@ bool PendingFile::write(std::string_view bytes) {
         written_ += bytes.size();
         return true;
     }
+    if (file_.is_open()) note_failure();
     abandon();
     return false;
 }
@@ -137,6 +152,7 @@ bool PendingFile::write(std::string_view bytes) {
 bool PendingFile::commit() {
     if (!file_.is_open()) return false;
     const bool written = platform::sync_to_disk(file_);
+    if (!written) note_failure();
     if (file_.close() && written) {
         // A file replaced keeps who may read it (a new one has the default permissions).
         platform::take_permissions_of(target_, temporary_);
@@ -146,6 +162,7 @@ bool PendingFile::commit() {
             return true;
         }
     }
+    note_failure();
     abandon();
     return false;
 }
@@ -159,17 +176,18 @@ void PendingFile::abandon() {
     temporary_.clear();
 }
 
-OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks) {
+OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks,
+                              std::string& reason) {
     PendingFile file;
-    if (!file.open(target)) return OutputResult::unwritable;
-    for (const std::string& block : blocks) {
-        if (!file.write(block)) return OutputResult::unwritable;
-    }
-    return file.commit() ? OutputResult::written : OutputResult::unwritable;
+    bool written = file.open(target);
+    for (std::size_t i = 0; written && i < blocks.size(); ++i) written = file.write(blocks[i]);
+    if (written && file.commit()) return OutputResult::written;
+    reason = file.failure_reason();
+    return OutputResult::unwritable;
 }
 
 OutputResult write_directory_whole(const std::string& given_target, const std::vector<ChannelPair>& pairs,
-                                   std::string& left_at) {
+                                   std::string& left_at, std::string& reason) {
     const std::string target = without_trailing_slashes(given_target);
     // Looked at again (the target may have changed since the front end
     // asked): the swap below moves the name aside and empties what it names,
@@ -184,8 +202,11 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
     std::string temporary;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts && temporary.empty(); ++attempt) {
         const std::string candidate = platform::name_beside(target, "tmp", attempt);
-        if (platform::path_kind(candidate) == platform::PathKind::missing && platform::make_directory(candidate)) {
+        if (platform::path_kind(candidate) != platform::PathKind::missing) continue;
+        if (platform::make_directory(candidate)) {
             temporary = candidate;
+        } else {
+            reason = platform::last_failure_reason();
         }
     }
     if (temporary.empty()) return OutputResult::unwritable;
@@ -193,7 +214,7 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
     std::vector<std::string> written;
     for (const ChannelPair& pair : pairs) {
         for (const GuideFile& file : files_of(pair)) {
-            if (!write_new_file(temporary + "/" + file.name, *file.bytes)) {
+            if (!write_new_file(temporary + "/" + file.name, *file.bytes, reason)) {
                 remove_flat_directory(temporary, written);
                 return OutputResult::unwritable;
             }
@@ -203,6 +224,7 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
 
     if (existing == platform::PathKind::missing) {
         if (platform::rename_to_free_name(temporary, target)) return OutputResult::written;
+        reason = platform::last_failure_reason();
         remove_flat_directory(temporary, written);
         return OutputResult::unwritable;
     }
@@ -222,10 +244,12 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
         if (platform::rename_to_free_name(target, candidate)) aside = candidate;
     }
     if (aside.empty()) {
+        reason = platform::last_failure_reason();
         remove_flat_directory(temporary, written);
         return OutputResult::unwritable;
     }
     if (!platform::rename_to_free_name(temporary, target)) {
+        reason = platform::last_failure_reason();
         platform::rename_to_free_name(aside, target);
         remove_flat_directory(temporary, written);
         return OutputResult::unwritable;

@@ -69,24 +69,34 @@ public:
     bool commit();
     // Removes the temporary file; the target is untouched.
     void abandon();
+    // The system's reason for the first failure (platform::last_failure_reason),
+    // empty when there was none or it gave none.
+    const std::string& failure_reason() const { return failure_reason_; }
 
 private:
+    // Takes the system's reason for a failure just seen, unless one was taken.
+    void note_failure();
+
     platform::File file_;
     std::uint64_t written_ = 0;  // bytes written so far
     std::string target_;
     std::string temporary_;
+    std::string failure_reason_;
 };
 
 // Writes `blocks`, one after another, as the file `target`, replacing a file
-// there in one rename.
-OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks);
+// there in one rename. When unwritable, `reason` is the system's reason, if
+// it gave one.
+OutputResult write_file_whole(const std::string& target, const std::vector<std::string>& blocks,
+                              std::string& reason);
 
 // Writes NAME.ndx and NAME.pdt of every pair into the directory `target`
 // (made when missing). An existing directory is replaced as a whole, and only
 // when it holds nothing but files named *.ndx and *.pdt (a previous output),
 // so that no other file is ever lost. `left_at` names the old directory when
-// it could not be removed afterwards.
+// it could not be removed afterwards; when unwritable, `reason` is the
+// system's reason, if it gave one.
 OutputResult write_directory_whole(const std::string& target, const std::vector<ChannelPair>& pairs,
-                                   std::string& left_at);
+                                   std::string& left_at, std::string& reason);
 
 }  // namespace skedmill
