@@ -32,7 +32,10 @@ void check_consistent(const FieldPair& pair, std::size_t index_size, const std::
     FUZZ_CHECK(pair.index_cut_short == (pair.records_read < pair.declared_count));
     FUZZ_CHECK(pair.records_read <= index_size / kIndexRecordSize);
     FUZZ_CHECK(pair.invalid_start_times + pair.titles_past_end + pair.offsets_off_the_titles == pair.faults.size());
-    if (pair.wrapped_offsets || pair.index_32bit) FUZZ_CHECK(pair.titles_past_end + pair.offsets_off_the_titles == 0);
+    // Every offset of a recovered variant lands on a title record; a wrapped
+    // one may also point past the end of a file cut short.
+    if (pair.wrapped_offsets || pair.index_32bit) FUZZ_CHECK(pair.offsets_off_the_titles == 0);
+    if (pair.index_32bit) FUZZ_CHECK(pair.titles_past_end == 0);
 
     // Every record read is either in `records` or among the faults, once.
     std::size_t next_record = 0;

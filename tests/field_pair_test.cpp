@@ -262,9 +262,18 @@ TEST(FieldPair, ARecordWithBothFaultsHasBoth) {
 // as a title record of their own; where the title records fill the file, no
 // writer put it there (an unknown variant, a damaged offset): a fault. A
 // file with bytes after its last whole title record keeps the plain reading.
-TEST(FieldPair, OffsetsInsideATitleAreFaultsWhereTheTitlesFillTheFile) {
+// An offset inside the header (of a kind we know: 26 bytes) is a fault
+// whatever follows the titles; one inside a title, where the title records
+// fill the file (bytes left after them may mean a layout of its own).
+TEST(FieldPair, OffsetsInsideTheHeaderOrInsideATitleWhereTheTitlesFillTheFile) {
     // At 26 a title record whose bytes from 28 on are the record "ab".
     const std::string titles = kHeader + title_record(std::string("\x02\x00" "ab", 4)) + title_record("News");
+    // At 24 the header's last two bytes: a length of 2,570 (0x0A 0x0A) or
+    // 41,120 (0xA0 0xA0), whole inside a file with a title of 42,000 bytes
+    // and a byte left after it.
+    const std::string long_title(42'000, 'x');
+    const std::string a0_header = kHeader.substr(0, 23) + "\xA0\xA0\xA0";
+    const std::string other_header = "XTV" + kHeader.substr(3);
     const struct {
         const char* what;
         std::string program_data;
@@ -287,6 +296,14 @@ TEST(FieldPair, OffsetsInsideATitleAreFaultsWhereTheTitlesFillTheFile) {
         {"a byte after the last title record", titles + "z",
          le16(2) + index_record(hour(0), 26) + index_record(hour(1), 28),
          {{1, hour(0), 26, "\x02"}, {2, hour(1), 28, "ab"}}, {}},
+        {"inside the header, a byte after the last title record", kHeader + title_record(long_title) + "z",
+         le16(2) + index_record(hour(0), 24) + index_record(hour(1), 26), {{2, hour(1), 26, long_title}}, {1}},
+        {"inside the 0xA0 header, a byte after the last title record", a0_header + title_record(long_title) + "z",
+         le16(2) + index_record(hour(0), 26) + index_record(hour(1), 24), {{1, hour(0), 26, long_title}}, {2}},
+        // A header of its own may be shorter: read as the offset says.
+        {"inside a header of its own, a byte after the last title record",
+         other_header + title_record(long_title) + "z", le16(2) + index_record(hour(0), 26) + index_record(hour(1), 24),
+         {{1, hour(0), 26, long_title}, {2, hour(1), 24, (title_record(long_title)).substr(0, 2570)}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,6 +360,35 @@ TEST(FieldPair, WrappedOffsetsAreUnwrapped) {
     EXPECT_TRUE(repeated.pair.wrapped_offsets);
     expect_records(repeated.pair, repeat);
     EXPECT_EQ(repeated.pair.shared_titles, 1u);
+}
+
+// A file cut short inside its last title record, as a download that
+// stopped: the offsets are still unwrapped (those before the cut land on
+// titles past 65,536), and the record of the cut title is a title past the
+// end. Read plain, records 67 to 69 would take bytes inside titles.
+TEST(FieldPair, WrappedOffsetsInAFileCutShort) {
+    BigGuide guide = big_guide(70);
+    guide.program_data.pop_back();
+    const Read r = read(usual_index(guide.records), guide.program_data);
+    EXPECT_TRUE(r.pair.wrapped_offsets);
+    expect_records(r.pair, {guide.records.begin(), guide.records.begin() + 69});
+    ASSERT_EQ(r.pair.faults.size(), 1u);
+    EXPECT_EQ(r.pair.faults[0].number, 70u);
+    EXPECT_EQ(r.pair.faults[0].kind, RecordFaultKind::title_past_end);
+    EXPECT_EQ(r.pair.titles_past_end, 1u);
+
+    // The walk ends at 69,026, where a record of 256 bytes is cut short; the
+    // last offset lies past that, where the bytes left hold a whole "title"
+    // (a length of 1 and a byte): no title record of the writer's, so no
+    // wrapped reading.
+    BigGuide odd = big_guide(70);
+    odd.program_data.resize(69'026);
+    odd.program_data += std::string("\x00\x01" "\x01\x00" "z", 5);
+    std::vector<Expected> records = odd.records;
+    records.back().title_offset = 69'028;
+    EXPECT_FALSE(read(usual_index(records), odd.program_data).pair.wrapped_offsets);
+    records.back().title_offset = 69'026;  // at the cut record: a title past the end
+    EXPECT_TRUE(read(usual_index(records), odd.program_data).pair.wrapped_offsets);
 }
 
 TEST(FieldPair, WrappedOffsetToAnEmptyTitleAtExactly65536) {

@@ -73,9 +73,9 @@ private:
 
 // Marks where the file's title records start: walking from the end of the
 // header, each record's length leading to the next, while a whole record
-// follows. `to_the_end`: the walk ended at the file's last byte (no bytes
-// left over that no record holds).
-ByteMarks title_record_starts(const std::uint8_t* data, std::size_t size, bool& to_the_end) {
+// follows. `walk_end`: where the walk ended (the file's size when no bytes
+// are left over that no record holds).
+ByteMarks title_record_starts(const std::uint8_t* data, std::size_t size, std::size_t& walk_end) {
     ByteMarks starts(size);
     std::size_t at = kHeaderSize;
     while (at < size && size - at >= kTitleLengthSize) {
@@ -84,7 +84,7 @@ ByteMarks title_record_starts(const std::uint8_t* data, std::size_t size, bool& 
         starts.mark(at);
         at += record_size;
     }
-    to_the_end = at == size;
+    walk_end = at;
     return starts;
 }
 
@@ -94,11 +94,16 @@ struct TitleStarts {
     const std::uint8_t* data;
     std::size_t size;
     std::optional<ByteMarks> marks;
-    bool to_the_end = false;
+    std::size_t walk_end = 0;
 
     const ByteMarks& walked() {
-        if (!marks) marks = title_record_starts(data, size, to_the_end);
+        if (!marks) marks = title_record_starts(data, size, walk_end);
         return *marks;
+    }
+    // The walk ended at the file's last byte: the title records fill the file.
+    bool to_the_end() {
+        walked();
+        return walk_end == size;
     }
 };
 
@@ -125,13 +130,22 @@ bool is_wide_index(const std::uint8_t* index_file, std::size_t index_size, Title
     return true;
 }
 
+// The title record at `offset`, whole inside the file: its bytes up to the
+// first NUL. False when its length field or bytes are not all inside.
+bool title_inside(const std::uint8_t* data, std::size_t size, std::uint32_t offset, std::string_view& title) {
+    if (offset >= size || size - offset < kTitleLengthSize) return false;
+    return read_title_record(data, size, offset, title) == TitleRecordStatus::ok;
+}
+
 // The wrapped reading of the usual layout's first `records` records is taken
 // when an offset goes backwards, every unwrapped offset lands on a title
-// record, and the plain reading cannot be the writer's: some plain offset
-// does not land on one, or it reads fewer of the file's title records than
-// the unwrapped one does (when the title records' sizes divide 65,536, every
-// plain offset lands, on the first titles again instead of those after
-// 65,536: a writer writes the titles it indexes).
+// record (or, in a file cut short, lies at or past the walk's end with no
+// whole title there: a title past the end, which the reading reports), one
+// at 65,536 or past it among them, and the plain reading cannot be the
+// writer's: some plain offset does not land on one, or it reads fewer of the
+// file's title records than the unwrapped one does (when the title records'
+// sizes divide 65,536, every plain offset lands, on the first titles again
+// instead of those after 65,536: a writer writes the titles it indexes).
 bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, TitleStarts& starts) {
     // An unwrapped offset is 65,536 at the least; its length field must fit.
     if (starts.size < kOffsetWrap + kTitleLengthSize) return false;
@@ -147,26 +161,27 @@ bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, 
     unwrapped.reserve(records);
     Unwrapper unwrapper;
     bool plain_lands = true;
+    bool landed_past_the_wrap = false;
     for (std::uint32_t i = 0; i < records; ++i) {
         const std::uint32_t stored = stored_offset(index_file, i, false);
-        unwrapped.push_back(unwrapper.next(stored));
-        if (!lands_on(starts, unwrapped.back())) return false;
+        const std::uint32_t offset = unwrapper.next(stored);
+        std::string_view title;
+        if (lands_on(starts, offset)) {
+            landed_past_the_wrap = landed_past_the_wrap || offset >= kOffsetWrap;
+        } else if (offset < starts.walk_end || title_inside(starts.data, starts.size, offset, title)) {
+            return false;
+        }
+        unwrapped.push_back(offset);
         plain.push_back(stored);
         plain_lands = plain_lands && lands_on(starts, stored);
     }
+    if (!landed_past_the_wrap) return false;
     if (!plain_lands) return true;
     const auto distinct = [](std::vector<std::uint32_t>& offsets) {
         std::sort(offsets.begin(), offsets.end());
         return std::unique(offsets.begin(), offsets.end()) - offsets.begin();
     };
     return distinct(plain) < distinct(unwrapped);
-}
-
-// The title record at `offset`, whole inside the file: its bytes up to the
-// first NUL. False when its length field or bytes are not all inside.
-bool title_inside(const std::uint8_t* data, std::size_t size, std::uint32_t offset, std::string_view& title) {
-    if (offset >= size || size - offset < kTitleLengthSize) return false;
-    return read_title_record(data, size, offset, title) == TitleRecordStatus::ok;
 }
 
 void note_order(FieldPair& pair, FILETIME start) {
@@ -221,13 +236,15 @@ void read_field_pair(const std::uint8_t* index_file, std::size_t index_size, con
         const bool valid_start = start < kFirstUnrepresentableStartTime;
         std::string_view title;
         const bool whole_title = title_inside(data, size, offset, title);
-        // Where the title records fill the file, one is read only from its start.
+        // The header of a known kind is never a title, whatever follows the
+        // titles; where the title records fill the file, one is read only
+        // from its start.
         bool off_the_titles = false;
         if (whole_title && offset == walked_in_order) {
             walked_in_order += kTitleLengthSize + load_le16(data + offset);
         } else if (whole_title && !used.marked(offset)) {
-            const bool lands = lands_on(starts, offset);  // walks the titles, once
-            off_the_titles = starts.to_the_end && !lands;
+            const bool in_the_header = offset < kHeaderSize && out.header != HeaderVariant::other;
+            off_the_titles = in_the_header || (starts.to_the_end() && !lands_on(starts, offset));
         }
         if (!valid_start) {
             out.faults.push_back({number, RecordFaultKind::invalid_start_time, start});
