@@ -421,6 +421,21 @@ TEST(FieldPair, NearMissesAreNotTakenAsWrapped) {
     cut.program_data.resize(66'026);
     EXPECT_FALSE(read(usual_index(cut.records), cut.program_data).pair.wrapped_offsets);
 
+    // Titles that fill a file of 66,000 bytes, at 26, 500, 65,562 and 65,565;
+    // records at 500, 26 and 500 again: unwrapped, the third would lie past
+    // the end of a file that is not cut short. The plain reading stands.
+    const std::string b_title(65'060, 'B');
+    const std::string d_title(433, 'D');
+    const std::string whole = kHeader + title_record(std::string(472, 'A')) + title_record(b_title) +
+                              title_record("C") + title_record(d_title);
+    ASSERT_EQ(whole.size(), 66'000u);
+    const Read reused = read(le16(3) + index_record(hour(0), 500) + index_record(hour(1), 26) +
+                                 index_record(hour(2), 500),
+                             whole);
+    EXPECT_FALSE(reused.pair.wrapped_offsets);
+    expect_records(reused.pair, {{1, hour(0), 500, b_title}, {2, hour(1), 26, std::string(472, 'A')},
+                                 {3, hour(2), 500, b_title}});
+
     // Empty title records from 26 to 80,026: both readings land on title
     // records; the plain one, as written, is taken.
     std::string empties = kHeader;

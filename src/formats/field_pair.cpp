@@ -139,13 +139,14 @@ bool title_inside(const std::uint8_t* data, std::size_t size, std::uint32_t offs
 
 // The wrapped reading of the usual layout's first `records` records is taken
 // when an offset goes backwards, every unwrapped offset lands on a title
-// record (or, in a file cut short, lies at or past the walk's end with no
-// whole title there: a title past the end, which the reading reports), one
-// at 65,536 or past it among them, and the plain reading cannot be the
-// writer's: some plain offset does not land on one, or it reads fewer of the
-// file's title records than the unwrapped one does (when the title records'
-// sizes divide 65,536, every plain offset lands, on the first titles again
-// instead of those after 65,536: a writer writes the titles it indexes).
+// record (or, in a file cut short, one whose walk ends before its last
+// byte, lies at or past the walk's end with no whole title there: a title
+// past the end, which the reading reports), one at 65,536 or past it among
+// them, and the plain reading cannot be the writer's: some plain offset does
+// not land on one, or it reads fewer of the file's title records than the
+// unwrapped one does (when the title records' sizes divide 65,536, every
+// plain offset lands, on the first titles again instead of those after
+// 65,536: a writer writes the titles it indexes).
 bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, TitleStarts& starts) {
     // An unwrapped offset is 65,536 at the least; its length field must fit.
     if (starts.size < kOffsetWrap + kTitleLengthSize) return false;
@@ -168,10 +169,11 @@ bool has_wrapped_offsets(const std::uint8_t* index_file, std::uint32_t records, 
         std::string_view title;
         if (lands_on(starts, offset)) {
             landed_past_the_wrap = landed_past_the_wrap || offset >= kOffsetWrap;
-        } else if (offset < starts.walk_end || title_inside(starts.data, starts.size, offset, title)) {
+            unwrapped.push_back(offset);  // the title records it reads
+        } else if (starts.to_the_end() || offset < starts.walk_end ||
+                   title_inside(starts.data, starts.size, offset, title)) {
             return false;
         }
-        unwrapped.push_back(offset);
         plain.push_back(stored);
         plain_lands = plain_lands && lands_on(starts, stored);
     }
