@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #endif
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,12 @@ TEST(Files, ExchangeNamesSwapsTwoDirectories) {
 
     const bool swapped = exchange_names(first.string(), second.string());
 #ifdef __linux__
+    // Some file systems cannot (NFS, some FUSE ones): the system says so.
+    if (!swapped && (errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)) {
+        EXPECT_TRUE(std::filesystem::exists(first / "made-in-first"));
+        std::filesystem::remove_all(base);
+        GTEST_SKIP() << "the file system of " << base << " cannot exchange two names";
+    }
     EXPECT_TRUE(swapped);
 #else
     EXPECT_FALSE(swapped);

@@ -524,21 +524,26 @@ TEST(XmltvOutputs, AnInterruptedOrLimitedRunLeavesNoTemporaryFile) {
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
     dir.write("out.xml", "the old document");
     dir.write("out.zip", "the old zip");
+    // A private document's replacement is never readable by others, even
+    // while it is written.
+    ASSERT_EQ(chmod(dir.file("out.xml").c_str(), 0600), 0);
 
     // Runs to-xmltv into `output` in the background, sends SIGTERM once its
-    // temporary file is there (or it has ended), and prints its exit status.
-    const auto terminated = [&](const std::string& output, const std::string& before) {
+    // temporary file is there (or it has ended), and prints its exit status
+    // (and with `show_mode` first the temporary file's mode, in octal).
+    const auto terminated = [&](const std::string& output, const std::string& before, bool show_mode = false) {
+        const std::string mode = show_mode ? "stat -c %a " + output + ".tmp-*; " : "";
         std::vector<std::string> words = {
             "sh", "-c",
             before + "\"$@\" & p=$!; while kill -0 $p 2>/dev/null && ! ls " + output +
-                ".tmp-* >/dev/null 2>&1; do sleep 0.01; done; kill -TERM $p; wait $p; echo $?",
+                ".tmp-* >/dev/null 2>&1; do sleep 0.01; done; " + mode + "kill -TERM $p; wait $p; echo $?",
             "sh"};
         for (const std::string& word : xmltv_words({"to-xmltv", "jtv.zip", "-o", output, "--tz", "UTC", "-q"})) {
             words.push_back(word);
         }
         return run_command(dir.path(), words).output;
     };
-    EXPECT_EQ(terminated("out.xml", ""), "143\n");  // 128 + SIGTERM: ended by it
+    EXPECT_EQ(terminated("out.xml", "", true), "600\n143\n");  // 128 + SIGTERM: ended by it
     // A signal the run was started to ignore (nohup, a background job) stays ignored: the run ends as usual.
     EXPECT_EQ(terminated("ignored.xml", "trap '' TERM; "), "0\n");
     EXPECT_EQ(dir.read("ignored.xml").substr(0, 5), "<?xml");
@@ -789,7 +794,8 @@ TEST(XmltvOutputs, AReplacedOutputKeepsItsPermissions) {
         mode_t mode;
     } cases[] = {
         {{"to-jtv", "guide.xml", "-o", "out.zip", "-q"}, "out.zip", 0662},
-        {{"to-jtv", "guide.xml", "-o", "guides/", "-q"}, "guides", 0770},
+        // A directory keeps its set-group-ID bit (its new files take its group) too.
+        {{"to-jtv", "guide.xml", "-o", "guides/", "-q"}, "guides", 02770},
         {{"to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC", "-q"}, "out.xml", 0600},
     };
     for (const auto& c : cases) {

@@ -196,8 +196,12 @@ File standard_input() {
 #endif
 }
 
-File create_new_file(const std::string& path) {
+File create_new_file(const std::string& path, [[maybe_unused]] std::uint32_t mode) {
+#ifdef _WIN32
     return File(sys_open(path, O_WRONLY | O_CREAT | O_EXCL | kBinary, kNewFileMode));
+#else
+    return File(sys_open(path, O_WRONLY | O_CREAT | O_EXCL | kBinary, static_cast<int>(mode & 0777)));
+#endif
 }
 
 bool sync_to_disk(File& file) {
@@ -262,7 +266,8 @@ std::string last_failure_reason() { return {}; }
 
 void fail_writes_past_the_file_size_limit() {}
 void remove_when_interrupted(const std::string&) {}
-void take_permissions_of(const std::string&, const std::string&) {}
+Permissions permissions_of(const std::string&) { return {}; }
+void set_permissions(const std::string&, const Permissions&) {}
 
 static bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
     const HANDLE file = CreateFileW(windows_name(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -280,7 +285,7 @@ bool same_file(const std::string& first, const std::string& second) {
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-bool make_directory(const std::string& path) { return _wmkdir(windows_name(path).c_str()) == 0; }
+bool make_directory(const std::string& path, std::uint32_t) { return _wmkdir(windows_name(path).c_str()) == 0; }
 bool remove_file(const std::string& path) { return _wremove(windows_name(path).c_str()) == 0; }
 bool remove_empty_directory(const std::string& path) { return _wrmdir(windows_name(path).c_str()) == 0; }
 
@@ -389,17 +394,25 @@ bool is_standard_stream(const std::string& path) {
     return false;
 }
 
-void take_permissions_of(const std::string& model, const std::string& path) {
+Permissions permissions_of(const std::string& path) {
     struct stat status;
-    if (::stat(model.c_str(), &status) != 0) return;
-    // The group first: a change of group may clear bits of the mode.
-    if (::chown(path.c_str(), static_cast<uid_t>(-1), status.st_gid) != 0) {
-        // A group that this process may not give: the file keeps its own.
-    }
-    ::chmod(path.c_str(), status.st_mode & 0777);
+    if (::stat(path.c_str(), &status) != 0) return {};
+    const mode_t bits = S_ISDIR(status.st_mode) ? (0777 | S_ISGID | S_ISVTX) : 0777;
+    return {true, static_cast<std::uint32_t>(status.st_mode & bits), static_cast<std::uint32_t>(status.st_gid)};
 }
 
-bool make_directory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+void set_permissions(const std::string& path, const Permissions& permissions) {
+    if (!permissions.known) return;
+    // The group first: a change of group may clear bits of the mode.
+    if (::chown(path.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(permissions.group)) != 0) {
+        // A group that this process may not give: the file keeps its own.
+    }
+    ::chmod(path.c_str(), static_cast<mode_t>(permissions.mode));
+}
+
+bool make_directory(const std::string& path, std::uint32_t mode) {
+    return ::mkdir(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0;
+}
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 bool remove_empty_directory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 

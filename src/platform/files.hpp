@@ -37,7 +37,7 @@ private:
     friend std::int64_t read_some(File& file, std::uint8_t* buffer, std::size_t capacity);
     friend bool write_all(File& file, const void* bytes, std::size_t size);
     friend bool seek_to_start(File& file);
-    friend File create_new_file(const std::string& path);
+    friend File create_new_file(const std::string& path, std::uint32_t mode);
     friend File standard_input();
     friend bool sync_to_disk(File& file);
     friend void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
@@ -84,9 +84,10 @@ bool write_standard_output(std::string_view text);
 // process's standard input open). Not open when there is none.
 File standard_input();
 
-// Creates a file that must not exist yet, in binary mode, for writing. Not
-// open when the name is taken (by anything) or cannot be created.
-File create_new_file(const std::string& path);
+// Creates a file that must not exist yet, in binary mode, for writing, with
+// the permission bits `mode` less the umask (POSIX). Not open when the name
+// is taken (by anything) or cannot be created.
+File create_new_file(const std::string& path, std::uint32_t mode = 0666);
 
 // Asks the system to put the file's bytes on the disk before it returns, so
 // that a rename after it never exposes a file whose bytes a crash lost.
@@ -135,12 +136,22 @@ void fail_writes_past_the_file_size_limit();
 // name forgets it. POSIX; nothing on Windows.
 void remove_when_interrupted(const std::string& path);
 
-// Gives the file or directory `path` the permission bits (read, write and
-// search for owner, group and others) of `model`, and its group where this
-// process may, so that an output put in the place of `model` keeps who may
-// read it. Nothing when `model` cannot be looked at; a change that the
-// system refuses is left out. POSIX; nothing on Windows.
-void take_permissions_of(const std::string& model, const std::string& path);
+// Who may use a file or directory (POSIX): its permission bits (read,
+// write and search for owner, group and others; for a directory also the
+// set-group-ID bit, which gives its new files its group, and the sticky
+// bit) and its group.
+struct Permissions {
+    bool known = false;  // false when they could not be looked at, and always on Windows
+    std::uint32_t mode = 0;
+    std::uint32_t group = 0;
+};
+
+// The permissions of `path`, through links.
+Permissions permissions_of(const std::string& path);
+
+// Gives `path` those permissions, the group where this process may (a
+// refusal of the system is left out); nothing when they are not known.
+void set_permissions(const std::string& path, const Permissions& permissions);
 
 // True when the name, through links, is the file that this process's
 // standard input, output or error is (/dev/stdout while standard output
@@ -151,9 +162,9 @@ bool is_standard_stream(const std::string& path);
 // device and file number; on Windows, volume and file index).
 bool same_file(const std::string& first, const std::string& second);
 
-// Makes a new directory (0777 less the umask on POSIX); false when the name
-// is taken or the directory cannot be made.
-bool make_directory(const std::string& path);
+// Makes a new directory (`mode` less the umask on POSIX); false when the
+// name is taken or the directory cannot be made.
+bool make_directory(const std::string& path, std::uint32_t mode = 0777);
 
 // Removes a file (never a directory); false when it could not.
 bool remove_file(const std::string& path);

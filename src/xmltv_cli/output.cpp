@@ -116,6 +116,11 @@ void PendingFile::note_failure() {
 bool PendingFile::open(const std::string& target) {
     abandon();
     failure_reason_.clear();
+    // A file replaced keeps who may read it: the temporary file is made with
+    // no more permissions than the target's (less the umask), then given
+    // them and the target's group, before a byte is written. A new one has
+    // the default permissions.
+    const platform::Permissions kept = platform::permissions_of(target);
     // Over a file or where nothing is; never over a directory, a device or a
     // pipe (the front ends say so of the last two before anything is read).
     const platform::PathKind existing = platform::path_kind(target);
@@ -124,11 +129,12 @@ bool PendingFile::open(const std::string& target) {
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
-        file_ = platform::create_new_file(temporary);
+        file_ = platform::create_new_file(temporary, kept.known ? kept.mode : 0666);
         if (!file_.is_open()) {
             note_failure();
             return false;
         }
+        platform::set_permissions(temporary, kept);
         platform::remove_when_interrupted(temporary);
         target_ = target;
         temporary_ = temporary;
@@ -154,8 +160,6 @@ bool PendingFile::commit() {
     const bool written = platform::sync_to_disk(file_);
     if (!written) note_failure();
     if (file_.close() && written) {
-        // A file replaced keeps who may read it (a new one has the default permissions).
-        platform::take_permissions_of(target_, temporary_);
         if (platform::rename_replacing(temporary_, target_)) {
             platform::remove_when_interrupted({});
             temporary_.clear();
@@ -199,11 +203,16 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
     if (existing == platform::PathKind::directory && !only_guide_files(target, old_names)) {
         return OutputResult::directory_not_ours;
     }
+    // A directory replaced keeps who may look into it: the new one is made
+    // with no more permissions than the old (less the umask) but its owner's
+    // to fill it, and given the old one's whole when it is full.
+    const platform::Permissions kept =
+        existing == platform::PathKind::directory ? platform::permissions_of(target) : platform::Permissions{};
     std::string temporary;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts && temporary.empty(); ++attempt) {
         const std::string candidate = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(candidate) != platform::PathKind::missing) continue;
-        if (platform::make_directory(candidate)) {
+        if (platform::make_directory(candidate, kept.known ? (kept.mode & 0777) | 0700 : 0777)) {
             temporary = candidate;
         } else {
             reason = platform::last_failure_reason();
@@ -228,8 +237,7 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
         remove_flat_directory(temporary, written);
         return OutputResult::unwritable;
     }
-    // The new directory keeps who may look into the old (set now that its files are written).
-    platform::take_permissions_of(target, temporary);
+    platform::set_permissions(temporary, kept);
     // Swap, in one step where the system can: the old directory takes the
     // temporary name, and goes.
     if (platform::exchange_names(temporary, target)) {
