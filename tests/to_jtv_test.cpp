@@ -250,6 +250,7 @@ TEST(ToJtvNames, MadeSafeForEveryFileSystem) {
         {"dot and dot dot", {{"", ".."}}, {}, CodePage::cp866, "_"},
         {"a leading dot stays", {{"", ".tv"}}, {}, CodePage::cp866, ".tv"},
         {"blank display-name: the id", {{"", " \n "}}, {}, CodePage::cp866, "the.id"},
+        {"display-name of other spaces: the id", {{"", "\u3000\u00A0"}}, {}, CodePage::cp866, "the.id"},
         {"no display-name: the id", {}, {}, CodePage::cp866, "the.id"},
         {"Cyrillic in cp866", {{"", "Первый канал"}}, {}, CodePage::cp866, "Первый канал"},
         {"what cp866 lacks", {{"", "Ελ €"}}, {}, CodePage::cp866, "__ _"},
@@ -419,6 +420,12 @@ TEST(ToJtvTitles, FoldedChosenEncodedAndCut) {
         {"a blank then a line break", {{"", "Evening \nNews"}}, {}, CodePage::cp1251, "Evening News", 0, false},
         {"only white space", {{"", " \r\n\t "}}, {}, CodePage::cp1251, "", 0, false},
         {"one blank", {{"", " "}}, {}, CodePage::cp1251, "", 0, false},
+        // Other white space (no-break, em, ideographic spaces, the line
+        // separator) is no title either, and is kept beside a word.
+        {"only other white space", {{"", "\u00A0 \u2003\u3000\u2028"}}, {}, CodePage::cp1251, "", 0, false},
+        {"a no-break space beside a word", {{"", "\u00A0News"}}, {}, CodePage::cp1251, "\xA0News", 0, false},
+        {"a no-break space of the language passed over", {{"ru", "\u00A0"}, {"en", "News"}}, {}, CodePage::cp1251,
+         "News", 0, false},
         {"empty", {{"", ""}}, {}, CodePage::cp1251, "", 0, false},
         {"no title element", {}, {}, CodePage::cp1251, "", 0, false},
         {"Cyrillic in cp1251", {{"", "Новости"}}, {}, CodePage::cp1251, "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", 0, false},

@@ -200,6 +200,8 @@ TEST(XmltvFrontEnd, UsageErrorsExitWithTwoBeforeAnythingIsRead) {
          "--gap-title takes a title that is more than white space, not ' \t'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--gap-title=\v\f"},
          "--gap-title takes a title that is more than white space, not '\v\f'"},
+        {{"to-jtv", "in.xml", "-o", "out.zip", "--gap-title", "\u00A0"},
+         "--gap-title takes a title that is more than white space, not '\u00A0'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--zip-names", "koi8-r"}, "--zip-names takes cp866 or utf-8, not 'koi8-r'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-02-29"}, "--from takes a date YYYY-MM-DD, not '2026-02-29'"},
         {{"to-jtv", "in.xml", "-o", "out.zip", "--from", "2026-1-05"}, "--from takes a date YYYY-MM-DD, not '2026-1-05'"},

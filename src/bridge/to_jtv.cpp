@@ -24,9 +24,12 @@ constexpr std::size_t kMaxRecords = 65'535;
 // ".ndx" it stays well below the 255 bytes (or UTF-16 units) of a file name.
 constexpr std::size_t kMaxNameBytes = 200;
 
+// The white space that titles and names are folded at: what the listing
+// reader skips before a title (0x09..0x0D and 0x20). A text that holds only
+// white space of any kind (is_white_space_only) counts as none.
 bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool is_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_white_space); }
+bool is_blank(std::string_view text) { return is_white_space_only(text); }
 
 // True when `text` is not empty and holds no white space but single blanks
 // between other bytes. Looked at without a branch a byte (the compiler

@@ -31,25 +31,6 @@ struct Entry {
     EntryKind kind;
 };
 
-// The characters Unicode counts as white space: blanks, line breaks, the
-// no-break and typographic spaces, the line and paragraph separators.
-bool is_white_space(std::uint32_t c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// True when a written title (UTF-8) is empty or only white space: what XMLTV
-// readers and validators take for no title.
-bool is_blank(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        std::uint32_t code_point = 0;
-        const std::size_t length = decode_utf8(text.substr(at), code_point);
-        if (length == 0 || !is_white_space(code_point)) return false;
-        at += length;
-    }
-    return true;
-}
-
 // Writes the start: its zone's clock, or UTC when that offset cannot be
 // written. False when neither can.
 bool write_start(const ZonedInstant& instant, XmltvTimeCache& recent, char* text) {
@@ -146,7 +127,7 @@ bool write_title(const ToXmltvOptions& options, std::string_view title, ChannelT
         titles.size += scratch.escaped.size();
     }
     written.written_size = titles.size - written.at;
-    if (is_blank(titles.text(written.at, written.written_size))) {
+    if (is_white_space_only(titles.text(written.at, written.written_size))) {
         written.kind = EntryKind::untitled;
         titles.size = written.at;
         written.written_size = 0;

@@ -140,6 +140,19 @@ std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point) {
     return length;
 }
 
+bool is_white_space_only(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t c = 0;
+        const std::size_t length = decode_utf8(text.substr(at), c);
+        const bool white = c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                           c == 0x3000;
+        if (length == 0 || !white) return false;
+        at += length;
+    }
+    return true;
+}
+
 void append_utf8(std::uint32_t code_point, std::string& out) {
     char bytes[4];
     out.append(bytes, static_cast<std::size_t>(put_utf8(code_point, bytes) - bytes));

@@ -46,6 +46,12 @@ std::uint64_t bytes_without_character(std::string_view bytes, CodePage page);
 // included) or `text` is empty.
 std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point);
 
+// True when `text` (UTF-8) is empty or holds nothing but the characters
+// Unicode counts as white space: blanks, line breaks, the no-break and
+// typographic spaces, the line and paragraph separators (what XMLTV readers
+// take for no text at all). A byte of no well-formed sequence is none.
+bool is_white_space_only(std::string_view text);
+
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
 void append_utf8(std::uint32_t code_point, std::string& out);
 
