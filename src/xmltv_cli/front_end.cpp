@@ -83,8 +83,6 @@ bool output_refused(const std::string& output) {
     return false;
 }
 
-// The exit status of a run that put its output in place (or found it could
-// not), after printing what went wrong.
 // Says that `output` could not be written, with the system's reason when it gave one.
 void print_unwritable(const std::string& output, const std::string& reason) {
     if (reason.empty()) {
@@ -94,6 +92,8 @@ void print_unwritable(const std::string& output, const std::string& reason) {
     }
 }
 
+// The exit status of a run that put its output in place (or found it could
+// not), after printing what went wrong.
 int exit_status_of(OutputResult result, const std::string& output, const std::string& left_at,
                    const std::string& reason) {
     switch (result) {
@@ -289,7 +289,7 @@ void print_summary(const ToJtvSummary& summary, CodePage charset) {
             line += xmltv_message(reason, {number(count)});
             first = false;
         }
-        platform::write_standard_error("skedmill-xmltv: " + line + "\n");
+        platform::write_standard_error(xmltv_error_line(line));
     }
     if (titles_cut != 0 || replaced != 0) print_error(XmltvMessage::total_changed, {number(titles_cut), number(replaced)});
     if (summary.repeated_channels != 0) {
@@ -635,7 +635,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
         if (totals.unreadable_records + lone + ambiguous != 0) {
             std::string line = xmltv_message(XmltvMessage::xmltv_unreadable, {number(totals.unreadable_records), number(lone)});
             if (ambiguous != 0) line += xmltv_message(XmltvMessage::total_ambiguous_names, {number(ambiguous)});
-            platform::write_standard_error("skedmill-xmltv: " + line + "\n");
+            platform::write_standard_error(xmltv_error_line(line));
         }
     }
     // Gap entries are left out as asked; anything else left out, moved or

@@ -33,7 +33,9 @@ std::string xmltv_message(XmltvMessage message, std::initializer_list<std::strin
 }
 
 std::string xmltv_error_line(XmltvMessage message, std::initializer_list<std::string_view> values) {
-    return "skedmill-xmltv: " + xmltv_message(message, values) + "\n";
+    return xmltv_error_line(xmltv_message(message, values));
 }
+
+std::string xmltv_error_line(std::string_view text) { return "skedmill-xmltv: " + std::string(text) + "\n"; }
 
 }  // namespace skedmill

@@ -315,5 +315,7 @@ std::string xmltv_message(XmltvMessage message, std::initializer_list<std::strin
 
 // The line printed on standard error: "skedmill-xmltv: ", the text, a line feed.
 std::string xmltv_error_line(XmltvMessage message, std::initializer_list<std::string_view> values = {});
+// The same for a line put together from several messages.
+std::string xmltv_error_line(std::string_view text);
 
 }  // namespace skedmill
