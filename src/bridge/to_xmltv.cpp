@@ -161,11 +161,11 @@ std::uint32_t drop_same_instants(std::vector<Entry>& entries) {
 
 }  // namespace
 
-std::string written_channel_id(const ToXmltvOptions& options, std::string_view name) {
-    std::string id;
+void append_written_channel_id(const ToXmltvOptions& options, std::string_view name, std::string& out) {
     std::uint64_t dropped = 0;  // counted with the channel's <channel>
-    append_xml_escaped(channel_id(options, name), id, dropped);
-    return id;
+    // Escaped whole: a character may begin in the prefix and end in the name.
+    const bool bare = options.id_prefix.empty() && options.id_suffix.empty();
+    append_xml_escaped(bare ? name : std::string_view(channel_id(options, name)), out, dropped);
 }
 
 void append_xmltv_start(const ToXmltvOptions& options, std::string& out, ToXmltvSummary& summary) {
@@ -233,7 +233,9 @@ bool write_programmes_of(const ToXmltvOptions& options, std::string_view name,
     if (!std::is_sorted(entries.begin(), entries.end(), earlier)) std::stable_sort(entries.begin(), entries.end(), earlier);
     summary.same_start += drop_same_instants(entries);
 
-    const std::string channel_text = programme_channel_text(written_channel_id(options, name));
+    std::string id;
+    append_written_channel_id(options, name, id);
+    const std::string channel_text = programme_channel_text(id);
     // Every programme written into room made at once, for every entry as a
     // programme with a stop (each entry's title is its own in `titles`).
     const std::uint64_t room =

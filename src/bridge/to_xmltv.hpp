@@ -78,10 +78,10 @@ struct ToXmltvSummary {
     std::uint64_t dropped_characters = 0;
 };
 
-// The <channel id> of the channel named `name` as the document writes it:
-// prefix, name and suffix, less what XML cannot carry, escaped. Channels
-// whose ids come out the same are one channel to every reader.
-std::string written_channel_id(const ToXmltvOptions& options, std::string_view name);
+// Appends the <channel id> of the channel named `name` as the document
+// writes it: prefix, name and suffix, less what XML cannot carry, escaped.
+// Channels whose ids come out the same are one channel to every reader.
+void append_written_channel_id(const ToXmltvOptions& options, std::string_view name, std::string& out);
 
 // Appends the declaration, the DOCTYPE and <tv>.
 void append_xmltv_start(const ToXmltvOptions& options, std::string& out, ToXmltvSummary& summary);

@@ -46,11 +46,22 @@ std::uint64_t bytes_without_character(std::string_view bytes, CodePage page);
 // included) or `text` is empty.
 std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point);
 
+// The characters after the first of is_white_space_only below.
+bool is_white_space_from(std::string_view text, std::size_t at);
+
 // True when `text` (UTF-8) is empty or holds nothing but the characters
 // Unicode counts as white space: blanks, line breaks, the no-break and
 // typographic spaces, the line and paragraph separators (what XMLTV readers
 // take for no text at all). A byte of no well-formed sequence is none.
-bool is_white_space_only(std::string_view text);
+// Inline: most texts start with a letter, told by their first byte without
+// a call (white space beyond ASCII starts with 0xC2, 0xE1, 0xE2 or 0xE3).
+inline bool is_white_space_only(std::string_view text) {
+    if (text.empty()) return true;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const bool may_be_white =
+        lead < 0x80 ? lead == ' ' || (lead >= 0x09 && lead <= 0x0D) : lead == 0xC2 || (lead >= 0xE1 && lead <= 0xE3);
+    return may_be_white && is_white_space_from(text, 0);
+}
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
 void append_utf8(std::uint32_t code_point, std::string& out);

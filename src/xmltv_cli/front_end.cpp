@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <new>
-#include <set>
 #include <stdexcept>
 
 #include "bridge/to_jtv.hpp"
@@ -531,11 +530,30 @@ int run_to_xmltv(const ToJtvRequest& request) {
     GuideInputs inputs;
     if (!find_guides(request, inputs, true)) return kXmltvExitFailure;
     // One channel per id: a second guide of the same name, or of a name
-    // that differs only in what an id cannot carry, would repeat one.
+    // that differs only in what an id cannot carry, would repeat one. Of
+    // the guides of one id, the first in name order is read.
+    const std::vector<GuideSource>& found = inputs.guides();
+    std::string id_bytes;  // every guide's id, one after another
+    struct IdOf {
+        std::size_t at, size, guide;
+    };
+    std::vector<IdOf> ids;
+    ids.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::size_t at = id_bytes.size();
+        append_written_channel_id(options, found[i].channel, id_bytes);
+        ids.push_back({at, id_bytes.size() - at, i});
+    }
+    const auto id = [&](const IdOf& of) { return std::string_view(id_bytes).substr(of.at, of.size); };
+    std::sort(ids.begin(), ids.end(), [&](const IdOf& a, const IdOf& b) {
+        return id(a) < id(b) || (id(a) == id(b) && a.guide < b.guide);
+    });
+    std::vector<bool> repeated(found.size(), false);
+    for (std::size_t k = 1; k < ids.size(); ++k) repeated[ids[k].guide] = id(ids[k]) == id(ids[k - 1]);
     std::vector<const GuideSource*> guides;
-    std::set<std::string> ids;
-    for (const GuideSource& guide : inputs.guides()) {
-        if (!ids.insert(written_channel_id(options, guide.channel)).second) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const GuideSource& guide = found[i];
+        if (repeated[i]) {
             if (!request.quiet) print_error(XmltvMessage::channel_repeated, {guide.shown, guide.channel});
             continue;
         }
