@@ -435,6 +435,14 @@ TEST(FieldPair, NearMissesAreNotTakenAsWrapped) {
     EXPECT_FALSE(reused.pair.wrapped_offsets);
     expect_records(reused.pair, {{1, hour(0), 500, b_title}, {2, hour(1), 26, std::string(472, 'A')},
                                  {3, hour(2), 500, b_title}});
+    // Nor in the file cut short (to 65,900 bytes): the third, past the end,
+    // reads no title record, so the unwrapped reading reads no more of
+    // them than the plain one.
+    const Read cut_reused = read(le16(3) + index_record(hour(0), 500) + index_record(hour(1), 26) +
+                                     index_record(hour(2), 500),
+                                 whole.substr(0, 65'900));
+    EXPECT_FALSE(cut_reused.pair.wrapped_offsets);
+    EXPECT_EQ(cut_reused.pair.records.size(), 3u);
 
     // Empty title records from 26 to 80,026: both readings land on title
     // records; the plain one, as written, is taken.

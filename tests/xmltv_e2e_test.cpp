@@ -813,6 +813,15 @@ TEST(XmltvOutputs, AReplacedOutputKeepsItsPermissions) {
             EXPECT_EQ(status.st_gid, kOtherGroup) << c.output;
         }
     }
+    // The pair files were made in the directory once it had its group and
+    // set-group-ID bit: theirs is its group.
+    if (as_root) {
+        for (const std::string& name : names_in(dir, "guides")) {
+            struct stat status;
+            ASSERT_EQ(stat(dir.file("guides/" + name).c_str(), &status), 0);
+            EXPECT_EQ(status.st_gid, kOtherGroup) << name;
+        }
+    }
     EXPECT_NE(dir.read("out.zip"), "previous output");
     EXPECT_EQ(names_in(dir, "guides"), (std::vector<std::string>{"Sport.ndx", "Sport.pdt", "Первый.ndx", "Первый.pdt"}));
 
@@ -820,6 +829,42 @@ TEST(XmltvOutputs, AReplacedOutputKeepsItsPermissions) {
     umask(mask);
     ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "new.zip", "-q"}).exit_status, 0);
     EXPECT_EQ(regular_file_mode(dir, "new.zip"), std::make_pair(true, 0666u & ~static_cast<unsigned>(mask)));
+}
+
+// A run that may not give the replaced output's group (it is not in it)
+// leaves the output its own group without the group's bits, which were
+// meant for the other group. Run as nobody, by root's setpriv, from a copy
+// of the program that nobody may run.
+TEST(XmltvOutputs, AGroupTheRunMayNotGiveTakesNoGroupBits) {
+    if (runs_windows_program() || geteuid() != 0 || !on_path("setpriv")) {
+        GTEST_SKIP() << "needs root, setpriv and POSIX permissions";
+    }
+    ScratchDirectory dir;
+    dir.write("guide.xml", kGuide);
+    ASSERT_EQ(xmltv(dir, {"to-jtv", "guide.xml", "-o", "jtv.zip", "-q"}).exit_status, 0);
+    std::filesystem::copy_file(program_under_test().program, dir.file("program"));
+    dir.write("out.xml", "the old document");
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kOtherGroup = 4321;
+    for (const char* name : {"", "jtv.zip", "program", "out.xml"}) {
+        ASSERT_EQ(chown(dir.file(name).c_str(), kNobody, kOtherGroup), 0) << name;
+    }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.file("program").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.file("out.xml").c_str(), 0640), 0);
+    std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    words.insert(words.end(), program_under_test().runner.begin(), program_under_test().runner.end());
+    for (const char* word : {"./program", "to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC", "-q"}) {
+        words.push_back(word);
+    }
+    const ProcessResult run = run_command(dir.path(), words);
+    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(run.exit_status, 0);
+    struct stat status;
+    ASSERT_EQ(stat(dir.file("out.xml").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(dir.read("out.xml").substr(0, 5), "<?xml");
 }
 
 // When the system refuses an output, the message gives its reason (POSIX;

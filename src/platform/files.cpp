@@ -268,6 +268,7 @@ void fail_writes_past_the_file_size_limit() {}
 void remove_when_interrupted(const std::string&) {}
 Permissions permissions_of(const std::string&) { return {}; }
 void set_permissions(const std::string&, const Permissions&) {}
+void set_permissions(File&, const Permissions&) {}
 
 static bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
     const HANDLE file = CreateFileW(windows_name(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -401,13 +402,22 @@ Permissions permissions_of(const std::string& path) {
     return {true, static_cast<std::uint32_t>(status.st_mode & bits), static_cast<std::uint32_t>(status.st_gid)};
 }
 
+// The group first: a change of group may clear bits of the mode.
+static mode_t mode_after_group(int changed, const Permissions& permissions) {
+    const auto mode = static_cast<mode_t>(permissions.mode);
+    return changed == 0 ? mode : mode & ~static_cast<mode_t>(S_IRWXG);
+}
+
 void set_permissions(const std::string& path, const Permissions& permissions) {
     if (!permissions.known) return;
-    // The group first: a change of group may clear bits of the mode.
-    if (::chown(path.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(permissions.group)) != 0) {
-        // A group that this process may not give: the file keeps its own.
-    }
-    ::chmod(path.c_str(), static_cast<mode_t>(permissions.mode));
+    const int changed = ::chown(path.c_str(), static_cast<uid_t>(-1), static_cast<gid_t>(permissions.group));
+    ::chmod(path.c_str(), mode_after_group(changed, permissions));
+}
+
+void set_permissions(File& file, const Permissions& permissions) {
+    if (!permissions.known) return;
+    const int changed = ::fchown(file.descriptor_, static_cast<uid_t>(-1), static_cast<gid_t>(permissions.group));
+    ::fchmod(file.descriptor_, mode_after_group(changed, permissions));
 }
 
 bool make_directory(const std::string& path, std::uint32_t mode) {

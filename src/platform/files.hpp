@@ -11,6 +11,8 @@
 
 namespace skedmill::platform {
 
+struct Permissions;
+
 // An open file that closes itself when it goes, so that no return path
 // leaves it open (on Windows an open file stays locked). Move-only.
 class File {
@@ -43,6 +45,7 @@ private:
     friend void start_writing_out(File& file, std::uint64_t offset, std::uint64_t size);
     friend bool read_at(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
     friend bool file_size(File& file, std::uint64_t& size);
+    friend void set_permissions(File& file, const Permissions& permissions);
 };
 
 // Opens an existing file read-only in binary mode. Not open when it cannot be
@@ -149,9 +152,12 @@ struct Permissions {
 // The permissions of `path`, through links.
 Permissions permissions_of(const std::string& path);
 
-// Gives `path` those permissions, the group where this process may (a
-// refusal of the system is left out); nothing when they are not known.
+// Gives `path`, or the open `file`, those permissions: the group where this
+// process may, and the mode (when the group cannot be given, the mode less
+// the group's bits: they were meant for another group). Nothing when they
+// are not known.
 void set_permissions(const std::string& path, const Permissions& permissions);
+void set_permissions(File& file, const Permissions& permissions);
 
 // True when the name, through links, is the file that this process's
 // standard input, output or error is (/dev/stdout while standard output

@@ -117,9 +117,9 @@ bool PendingFile::open(const std::string& target) {
     abandon();
     failure_reason_.clear();
     // A file replaced keeps who may read it: the temporary file is made with
-    // no more permissions than the target's (less the umask), then given
-    // them and the target's group, before a byte is written. A new one has
-    // the default permissions.
+    // no more permissions than the target's for its owner and others, none
+    // for its group (not yet the target's), then given the target's group
+    // and mode before a byte is written. A new one has the default permissions.
     const platform::Permissions kept = platform::permissions_of(target);
     // Over a file or where nothing is; never over a directory, a device or a
     // pipe (the front ends say so of the last two before anything is read).
@@ -129,12 +129,12 @@ bool PendingFile::open(const std::string& target) {
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
-        file_ = platform::create_new_file(temporary, kept.known ? kept.mode : 0666);
+        file_ = platform::create_new_file(temporary, kept.known ? kept.mode & 0707 : 0666);
         if (!file_.is_open()) {
             note_failure();
             return false;
         }
-        platform::set_permissions(temporary, kept);
+        platform::set_permissions(file_, kept);
         platform::remove_when_interrupted(temporary);
         target_ = target;
         temporary_ = temporary;
@@ -204,16 +204,21 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
         return OutputResult::directory_not_ours;
     }
     // A directory replaced keeps who may look into it: the new one is made
-    // with no more permissions than the old (less the umask) but its owner's
-    // to fill it, and given the old one's whole when it is full.
+    // with no more permissions than the old for others and none for its
+    // group, then given the old one's group and mode (a set-group-ID bit
+    // then gives its files that group too) with all of its owner's to fill
+    // it, and the old mode exactly when it is full.
     const platform::Permissions kept =
         existing == platform::PathKind::directory ? platform::permissions_of(target) : platform::Permissions{};
+    platform::Permissions filling = kept;
+    filling.mode |= 0700;
     std::string temporary;
     for (std::uint32_t attempt = 0; attempt < kNameAttempts && temporary.empty(); ++attempt) {
         const std::string candidate = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(candidate) != platform::PathKind::missing) continue;
-        if (platform::make_directory(candidate, kept.known ? (kept.mode & 0777) | 0700 : 0777)) {
+        if (platform::make_directory(candidate, kept.known ? (kept.mode & 0707) | 0700 : 0777)) {
             temporary = candidate;
+            platform::set_permissions(temporary, filling);
         } else {
             reason = platform::last_failure_reason();
         }
