@@ -46,7 +46,8 @@ std::uint64_t bytes_without_character(std::string_view bytes, CodePage page);
 // included) or `text` is empty.
 std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point);
 
-// The characters after the first of is_white_space_only below.
+// is_white_space_only's whole look, from byte `at` of `text` on, each
+// character decoded.
 bool is_white_space_from(std::string_view text, std::size_t at);
 
 // True when `text` (UTF-8) is empty or holds nothing but the characters
