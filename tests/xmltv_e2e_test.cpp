@@ -852,12 +852,16 @@ TEST(XmltvOutputs, AGroupTheRunMayNotGiveTakesNoGroupBits) {
     ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
     ASSERT_EQ(chmod(dir.file("program").c_str(), 0700), 0);
     ASSERT_EQ(chmod(dir.file("out.xml").c_str(), 0640), 0);
-    std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    words.insert(words.end(), program_under_test().runner.begin(), program_under_test().runner.end());
-    for (const char* word : {"./program", "to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC", "-q"}) {
-        words.push_back(word);
-    }
-    const ProcessResult run = run_command(dir.path(), words);
+    const auto as_nobody = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        words.insert(words.end(), program_under_test().runner.begin(), program_under_test().runner.end());
+        words.push_back("./program");
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return run_command(dir.path(), words);
+    };
+    // The host must let nobody start it (its libraries, the emulator, every directory above).
+    if (as_nobody({"--version"}).exit_status != 0) GTEST_SKIP() << "the program does not start as nobody here";
+    const ProcessResult run = as_nobody({"to-xmltv", "jtv.zip", "-o", "out.xml", "--tz", "UTC", "-q"});
     EXPECT_EQ(run.errors, "");
     ASSERT_EQ(run.exit_status, 0);
     struct stat status;
