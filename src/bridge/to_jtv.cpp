@@ -29,8 +29,6 @@ constexpr std::size_t kMaxNameBytes = 200;
 // white space of any kind (is_white_space_only) counts as none.
 bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool is_blank(std::string_view text) { return is_white_space_only(text); }
-
 // True when `text` is not empty and holds no white space but single blanks
 // between other bytes. Looked at without a branch a byte (the compiler
 // then takes many bytes a step): no byte 0x09..0x0D, no two blanks in a row,
@@ -83,11 +81,11 @@ bool lang_matches(std::string_view lang, std::string_view wanted) {
 const LangText* chosen_text(const std::vector<LangText>& texts, const std::vector<std::string>& languages) {
     for (const std::string& wanted : languages) {
         for (const LangText& text : texts) {
-            if (lang_matches(text.lang, wanted) && !is_blank(text.text)) return &text;
+            if (lang_matches(text.lang, wanted) && !is_white_space_only(text.text)) return &text;
         }
     }
     for (const LangText& text : texts) {
-        if (!is_blank(text.text)) return &text;
+        if (!is_white_space_only(text.text)) return &text;
     }
     return nullptr;
 }
@@ -473,7 +471,7 @@ std::vector<std::string> channel_names(const JtvBuilderState& state, std::vector
     renamed.assign(count, false);
     for (std::size_t i = 0; i < count; ++i) {
         const Channel& channel = state.channels[i];
-        const bool by_id = state.options.name_by_id || !channel.declared || is_blank(channel.name_text);
+        const bool by_id = state.options.name_by_id || !channel.declared || is_white_space_only(channel.name_text);
         names[i] = safe_name(by_id ? channel.id : channel.name_text, state.options.name_page);
         renamed[i] = !taken.insert(clash_key(names[i])).second;
     }
@@ -716,6 +714,6 @@ XmltvHandlers JtvBuilder::handlers() {
     return handlers;
 }
 
-bool is_blank_title(std::string_view title) { return is_blank(title); }
+bool is_blank_title(std::string_view title) { return is_white_space_only(title); }
 
 }  // namespace skedmill

@@ -140,8 +140,8 @@ std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point) {
     return length;
 }
 
-bool is_white_space_from(std::string_view text, std::size_t at) {
-    while (at < text.size()) {
+bool is_white_space_decoded(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
         std::uint32_t c = 0;
         const std::size_t length = decode_utf8(text.substr(at), c);
         const bool white = c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||

@@ -46,9 +46,8 @@ std::uint64_t bytes_without_character(std::string_view bytes, CodePage page);
 // included) or `text` is empty.
 std::size_t decode_utf8(std::string_view text, std::uint32_t& code_point);
 
-// is_white_space_only's whole look, from byte `at` of `text` on, each
-// character decoded.
-bool is_white_space_from(std::string_view text, std::size_t at);
+// is_white_space_only's whole look, each character decoded.
+bool is_white_space_decoded(std::string_view text);
 
 // True when `text` (UTF-8) is empty or holds nothing but the characters
 // Unicode counts as white space: blanks, line breaks, the no-break and
@@ -61,7 +60,7 @@ inline bool is_white_space_only(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
     const bool may_be_white =
         lead < 0x80 ? lead == ' ' || (lead >= 0x09 && lead <= 0x0D) : lead == 0xC2 || (lead >= 0xE1 && lead <= 0xE3);
-    return may_be_white && is_white_space_from(text, 0);
+    return may_be_white && is_white_space_decoded(text);
 }
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).

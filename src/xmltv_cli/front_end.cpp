@@ -545,9 +545,7 @@ int run_to_xmltv(const ToJtvRequest& request) {
         ids.push_back({at, id_bytes.size() - at, i});
     }
     const auto id = [&](const IdOf& of) { return std::string_view(id_bytes).substr(of.at, of.size); };
-    std::sort(ids.begin(), ids.end(), [&](const IdOf& a, const IdOf& b) {
-        return id(a) < id(b) || (id(a) == id(b) && a.guide < b.guide);
-    });
+    std::stable_sort(ids.begin(), ids.end(), [&](const IdOf& a, const IdOf& b) { return id(a) < id(b); });
     std::vector<bool> repeated(found.size(), false);
     for (std::size_t k = 1; k < ids.size(); ++k) repeated[ids[k].guide] = id(ids[k]) == id(ids[k - 1]);
     std::vector<const GuideSource*> guides;

@@ -73,15 +73,14 @@ std::string parent_of(const std::string& target) {
     return path.substr(0, root ? separator + 1 : separator);
 }
 
-}  // namespace
-
-OutputResult check_output_target(const std::string& target, bool directory) {
+// check_output_target, keeping the names of the guide files that an
+// existing directory output holds in `old_names`.
+OutputResult check_target(const std::string& target, bool directory, std::vector<std::string>& old_names) {
     const std::string path = without_trailing_slashes(target);
     const platform::PathKind existing = platform::path_kind(path);
     if (directory) {
         if (platform::is_link(path)) return OutputResult::directory_is_link;
-        std::vector<std::string> names;
-        if (existing == platform::PathKind::directory && !only_guide_files(path, names)) {
+        if (existing == platform::PathKind::directory && !only_guide_files(path, old_names)) {
             return OutputResult::directory_not_ours;
         }
         if (existing != platform::PathKind::directory && existing != platform::PathKind::missing) {
@@ -97,6 +96,19 @@ OutputResult check_output_target(const std::string& target, bool directory) {
     // system's look-up: left to the writing.
     const bool share = parent.size() > 2 && is_separator(parent[0]) && is_separator(parent[1]);
     return parent_kind == platform::PathKind::missing && share ? OutputResult::written : OutputResult::unwritable;
+}
+
+// The mode to make a replacement with before it has the target's group: the
+// target's without the group's bits; `otherwise` for an output made anew.
+std::uint32_t mode_to_make(const platform::Permissions& kept, std::uint32_t otherwise) {
+    return kept.known ? kept.mode & 0707 : otherwise;
+}
+
+}  // namespace
+
+OutputResult check_output_target(const std::string& target, bool directory) {
+    std::vector<std::string> names;
+    return check_target(target, directory, names);
 }
 
 std::array<GuideFile, 2> files_of(const ChannelPair& pair) {
@@ -129,7 +141,7 @@ bool PendingFile::open(const std::string& target) {
     for (std::uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string temporary = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(temporary) != platform::PathKind::missing) continue;
-        file_ = platform::create_new_file(temporary, kept.known ? kept.mode & 0707 : 0666);
+        file_ = platform::create_new_file(temporary, mode_to_make(kept, 0666));
         if (!file_.is_open()) {
             note_failure();
             return false;
@@ -196,13 +208,10 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
     // Looked at again (the target may have changed since the front end
     // asked): the swap below moves the name aside and empties what it names,
     // so a link or a directory of other files is never swapped.
-    const OutputResult in_the_way = check_output_target(target, true);
+    std::vector<std::string> old_names;  // the guide files the old directory holds, removed at the end
+    const OutputResult in_the_way = check_target(target, true, old_names);
     if (in_the_way != OutputResult::written) return in_the_way;
     const platform::PathKind existing = platform::path_kind(target);
-    std::vector<std::string> old_names;  // the guide files the old directory holds, removed at the end
-    if (existing == platform::PathKind::directory && !only_guide_files(target, old_names)) {
-        return OutputResult::directory_not_ours;
-    }
     // A directory replaced keeps who may look into it: the new one is made
     // with no more permissions than the old for others and none for its
     // group, then given the old one's group and mode (a set-group-ID bit
@@ -216,7 +225,7 @@ OutputResult write_directory_whole(const std::string& given_target, const std::v
     for (std::uint32_t attempt = 0; attempt < kNameAttempts && temporary.empty(); ++attempt) {
         const std::string candidate = platform::name_beside(target, "tmp", attempt);
         if (platform::path_kind(candidate) != platform::PathKind::missing) continue;
-        if (platform::make_directory(candidate, kept.known ? (kept.mode & 0707) | 0700 : 0777)) {
+        if (platform::make_directory(candidate, mode_to_make(kept, 0777) | 0700)) {
             temporary = candidate;
             platform::set_permissions(temporary, filling);
         } else {
